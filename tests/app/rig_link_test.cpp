@@ -1,0 +1,121 @@
+#include "app/rig_link.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QToolButton>
+#include <QWheelEvent>
+
+#include "app/rx_form.h"
+#include "io/rig/rig_params.h"
+#include "support/fake_rig_server.h"
+#include "support/recording_form.h"
+
+namespace vestrel {
+namespace {
+
+using test::Form;
+using test::RecordingFormParts;
+using test::UniqueSemaphoreName;
+
+// A started window whose rig link is the program's own, on fake rigs.
+struct RigForm : Form {
+  RigForm(RecordingFormParts& p, test::FakeRigServer& server, bool realPorts = false)
+      : Form(p, UniqueSemaphoreName("rig"), {}, nullptr, false, nullptr, [&](TRxFormDeps& d) {
+          d.rig = nullptr;
+          d.rigServer = &server;
+          if (realPorts) d.ports = nullptr;
+        }) {
+    Ticks(20);
+  }
+  TRxForm& w() { return *form; }
+  std::string Panel8() { return form->Panel(8)->text().toStdString(); }
+};
+
+void Wheel(QWidget* target, int delta) {
+  QWheelEvent e(QPointF(5, 5), QPointF(5, 5), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                Qt::NoScrollPhase, false);
+  QCoreApplication::sendEvent(target, &e);
+}
+
+// Ctrl+U switches rig tuning between off and the last way used; panel 8 and the TX AFC button
+// follow.
+TEST(RigLink, CtrlUPanelEightAndTxAfcButton) {
+  RecordingFormParts parts;
+  test::FakeRigServer server;
+  RigForm f(parts, server);
+  TRxForm& w = f.w();
+  EXPECT_EQ(f.Panel8(), "");
+  EXPECT_TRUE(w.TxAfcButton->isEnabled());
+  w.TxAfcButton->setChecked(true);
+  w.settings().TxAfc = 1;
+
+  w.settings().LastTuneRig = 1;
+  QTest::keyClick(w.Input, Qt::Key_U, Qt::ControlModifier);
+  EXPECT_EQ(w.settings().TuneRig, 1);
+  EXPECT_EQ(f.Panel8(), "RIT");
+  EXPECT_FALSE(w.TxAfcButton->isEnabled());
+  EXPECT_FALSE(w.TxAfcButton->isChecked());
+  EXPECT_EQ(w.settings().TxAfc, 0);
+
+  QTest::keyClick(w.Input, Qt::Key_U, Qt::ControlModifier);
+  EXPECT_EQ(w.settings().TuneRig, 0);
+  EXPECT_EQ(f.Panel8(), "");
+  EXPECT_TRUE(w.TxAfcButton->isEnabled());
+
+  w.settings().LastTuneRig = 2;
+  QTest::keyClick(w.Input, Qt::Key_U, Qt::ControlModifier);
+  EXPECT_EQ(f.Panel8(), "VFO");
+  EXPECT_FALSE(w.TxAfcButton->isEnabled());
+
+  // A rig that cannot be reached: off again, with the message.
+  server.rig1.fail = RigStatus::kServerError;
+  QTest::keyClick(w.Input, Qt::Key_U, Qt::ControlModifier);
+  QTest::keyClick(w.Input, Qt::Key_U, Qt::ControlModifier);
+  EXPECT_EQ(w.settings().TuneRig, 0);
+  EXPECT_EQ(f.Panel8(), "");
+  EXPECT_TRUE(w.TxAfcButton->isEnabled());
+  EXPECT_TRUE(parts.Has("Box Problem with OmniRig starting!"));
+}
+
+// The wheel over any control of the window tunes: the rig with rig tuning on, else the receive
+// tones.
+TEST(RigLink, WheelEventsReachTheHandler) {
+  RecordingFormParts parts;
+  test::FakeRigServer server;
+  RigForm f(parts, server);
+  TRxForm& w = f.w();
+  w.settings().TuneRig = 2;
+  w.rig().Restart();
+  server.rig1.writes.clear();
+  Wheel(w.FFTBox, 120);
+  Wheel(w.RxMemo, -240);
+  using Writes = std::vector<std::pair<std::string, int64_t>>;
+  EXPECT_EQ(server.rig1.writes, (Writes{{"FreqA", 14'070'060}, {"FreqA", 14'069'940}}));
+
+  w.settings().TuneRig = 0;
+  w.rig().Restart();
+  Wheel(w.FFTBox, 120);
+  EXPECT_TRUE(parts.Has("ShiftRxFrequency 178"));  // 60 Hz
+}
+
+// PTT type 5: the keying port keys the rig by CAT.
+TEST(RigLink, CatKeyingThroughTheKeyingPort) {
+  RecordingFormParts parts;
+  parts.onLoadSettings = [](TAppSettings& s) {
+    s.PttPortType = 5;
+    s.PttPortNumber = 2;
+  };
+  test::FakeRigServer server;
+  RigForm f(parts, server, true);
+  TRxForm& w = f.w();
+  w.SetPtt(true);
+  EXPECT_EQ(server.rig2.tx, kPmTx);
+  w.SetPtt(false);
+  EXPECT_EQ(server.rig2.tx, kPmRx);
+}
+
+}  // namespace
+}  // namespace vestrel
