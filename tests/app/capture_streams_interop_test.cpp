@@ -40,18 +40,23 @@ TEST(CaptureStreamsInterop, TheTextCaptureOfTheCommandLineSurvivesSigterm) {
                     ShellQuote(wav.string()) + " && sox " + ShellQuote(wav.string()) +
                     " -t raw -r 11025 -e signed -b 16 -c 1 -L " + ShellQuote(raw.string()) + " gain -6");
   ASSERT_EQ(made.exitCode, 0) << made.err;
+  // A few seconds of silence after the signal let its last line end; the minute after that is
+  // what the capture side may read beyond them.
+  const int64_t fed = static_cast<int64_t>(fs::file_size(raw)) + 11025 * 2 * 3;
   std::ofstream(raw, std::ios::binary | std::ios::app) << std::string(11025 * 2 * 60, '\0');
   std::ofstream(dir / "VESTREL.INI", std::ios::binary) << "[RTTY]\r\nPutTimeToFile=1\r\n";
 
   const std::string prefix = "vestrel-capture-test-" + std::to_string(getpid());
   auto child = test::StartFileSoundProgram(dir.path(), raw, prefix);
   ASSERT_TRUE(child->Started());
-  // The engine starts after 2 s; the file device delivers the 6 s of signal at once.
-  std::this_thread::sleep_for(10s);
+  // The file device is not paced: the program reads it as fast as it decodes it.
+  const bool read =
+      test::WaitFor([&] { return test::ReadOffset(child->Pid(), fs::absolute(raw)) >= fed; }, 90s);
   kill(child->Pid(), SIGTERM);
   EXPECT_EQ(child->Wait(30s), 0);
   child.reset();
   shm_unlink(("/" + prefix + "-1").c_str());
+  ASSERT_TRUE(read) << "the program did not read the signal";
 
   const std::string text = test::ReadWholeFile((dir / "capture.txt").string());
   // "<*** 10-Dec-2026 ***>", then each line with its time; a new hour brings a new date line.
