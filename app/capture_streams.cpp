@@ -96,7 +96,13 @@ void TCaptureStreams::Close(const Kind& kind, Stream& stream, bool withMessage) 
   host_.ShowCaptureStatus();
 }
 
-bool TCaptureStreams::OpenTextCaptureFile(const std::string& name) { return Open(*TextKind(), text_, name); }
+bool TCaptureStreams::OpenTextCaptureFile(const std::string& name) {
+  if (!Open(*TextKind(), text_, name)) return false;
+  // Each received line reaches the disk when it ends: a reader following the file sees it, and
+  // a crash or power cut loses at most the line in progress.
+  std::setvbuf(text_.File(), nullptr, _IOLBF, BUFSIZ);
+  return true;
+}
 
 bool TCaptureStreams::OpenKissCaptureFile(const std::string& name) { return Open(*KissKind(), kiss_, name); }
 

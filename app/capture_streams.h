@@ -28,8 +28,8 @@ class CaptureStreamsHost {
   ~CaptureStreamsHost() = default;
 };
 
-// The KISS capture file: received packet frames as KISS frames, appended. Writes are buffered;
-// a failed write stays in the stream's error flag and shows when it is closed.
+// The KISS capture file: received packet frames as KISS frames, appended, each on the disk once
+// written; a failed write stays in the stream's error flag and shows when it is closed.
 class KissCaptureStream final : public KissOutput {
  public:
   bool IsOpen() const { return file_ != nullptr; }
@@ -40,7 +40,9 @@ class KissCaptureStream final : public KissOutput {
     return f;
   }
   void WriteKiss(std::span<const uint8_t> kissFrame) override {
-    if (file_ != nullptr) std::fwrite(kissFrame.data(), 1, kissFrame.size(), file_);
+    if (file_ == nullptr) return;
+    std::fwrite(kissFrame.data(), 1, kissFrame.size(), file_);
+    std::fflush(file_);
   }
 
  private:
@@ -84,7 +86,7 @@ class TCaptureStreams {
   bool KissCaptureOn() const { return kiss_.IsOpen(); }
   KissCaptureStream& kiss() { return kiss_; }
 
- // The texts and menu items of one kind of capture file.
+  // The texts and menu items of one kind of capture file.
   struct Kind;
 
  private:

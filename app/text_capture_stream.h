@@ -8,8 +8,9 @@
 namespace vestrel {
 
 // The text capture file as the received-text sink writes it: a C stream that the capture
-// commands open for binary append and attach, null while closed. Writes are buffered by the
-// stream; a failed write stays in its error flag and shows when the commands close it.
+// commands open for binary append and attach, null while closed. The stream is line-buffered
+// (each line on the disk as it ends); a failed write stays in its error flag and shows when the
+// commands close it.
 class TextCaptureStream {
  public:
   bool IsOpen() const { return file_ != nullptr; }

@@ -146,6 +146,21 @@ TEST(CaptureStreams, OpenAppendCloseFromTheMenu) {
   }
 }
 
+// What was received is on the disk while the capture is open, not only once it closes: a text
+// line when it ends, a KISS frame when it is written.
+TEST(CaptureStreams, EndedLinesAndFramesAreOnTheDiskWhileOpen) {
+  for (const Kind& k : kKinds) {
+    SCOPED_TRACE(k.name);
+    Captures c;
+    const fs::path file = c.dir / "cap.txt";
+    ASSERT_TRUE(c.Open(k.kiss, file.string()));
+    const std::string bytes = k.kiss ? std::string("\xC0\x00frame\xC0", 8) : "CQ DE XX0XXX\r\n";
+    c.Put(k.kiss, bytes);
+    EXPECT_EQ(Contents(file), bytes);
+    c.streams.CloseAll();
+  }
+}
+
 TEST(CaptureStreams, AFileThatCannotBeOpenedLeavesTheCaptureOff) {
   test::TempDir dir;
   Write(dir / "plain", "x");
