@@ -711,10 +711,14 @@ std::vector<int16_t> ReadWavSamples(const fs::path& wav) {
 }
 
 std::vector<int16_t> MinimodemRtty(const std::string& text) {
+  return MinimodemRttyOn(text, 1785, 1615);
+}
+
+std::vector<int16_t> MinimodemRttyOn(const std::string& text, int markHz, int spaceHz) {
   const std::string wav = test::TempPath("minimodem_rtty.wav");
-  const test::ToolResult r =
-      test::RunTool("printf '%s' " + ShellQuote(text) + " | minimodem --tx rtty -R " +
-                    std::to_string(kSampleRate) + " -M 1785 -S 1615 -f " + ShellQuote(wav));
+  const test::ToolResult r = test::RunTool("printf '%s' " + ShellQuote(text) + " | minimodem --tx rtty -R " +
+                                           std::to_string(kSampleRate) + " -M " + std::to_string(markHz) +
+                                           " -S " + std::to_string(spaceHz) + " -f " + ShellQuote(wav));
   std::vector<int16_t> s = r.exitCode == 0 ? ReadWavSamples(wav) : std::vector<int16_t>{};
   std::remove(wav.c_str());
   return s;

@@ -197,6 +197,8 @@ class AcceptanceSession {
 std::vector<int16_t> ReadWavSamples(const fs::path& wav);
 // minimodem's RTTY (45.45 Bd, the program's default pair: mark 1785 Hz, space 1615 Hz) of `text`.
 std::vector<int16_t> MinimodemRtty(const std::string& text);
+// The same on another pair of tones (Hz).
+std::vector<int16_t> MinimodemRttyOn(const std::string& text, int markHz, int spaceHz);
 // What `vestrel-decode --mode <mode>` makes of samples; nullopt when the tool is missing.
 std::optional<std::string> DecodeWithVestrel(const std::vector<int16_t>& samples, const std::string& mode,
                                              const std::vector<std::string>& extraArgs = {});
