@@ -48,9 +48,7 @@ class TxAudioPumpTest : public ::testing::Test {
   }
 
   // What the transmit switch queues: two LTRS, the text, LTRS and the end code.
-  void Start(std::string_view text, bool end = true) {
-    test::StartTransmission(*engine, text, end);
-  }
+  void Start(std::string_view text, bool end = true) { test::StartTransmission(*engine, text, end); }
 
   void Pump() { engine->txPump.PumpTxAudio(); }
 
@@ -150,7 +148,7 @@ TEST_F(TxAudioPumpTest, NoDittleIdlesOnSteadyMarkAndShiftsAfresh) {
   std::vector<int16_t> piece(synth.MaxSymbolSamples());
   uint32_t phase = 0;
   size_t lead = synth.WriteTxPreamble(piece.data(), phase);
-  for (int k = 0; k < 2; ++k) lead += synth.SynthFskChar(31, piece.data(), phase);
+  for (int k = 0; k < 2; ++k) lead += engine->rttyTx.SynthFskChar(31, piece.data(), phase);
   const std::vector<int16_t> stream = links.sound.Stream();
   ASSERT_GT(idleEnd, lead + 4 * 1820);
   const std::span<const int16_t> idle(stream.data() + lead, idleEnd - lead);
@@ -308,7 +306,7 @@ TEST(TxAudioPumpCodes, EachControlCodeSoundsAsItsSynthesiser) {
         n = e.synth.SynthSteadyMark(expected.data(), phase);
         break;
       case Sound::kCharE:
-        n = e.synth.SynthFskChar(1, expected.data(), phase);
+        n = e.rttyTx.SynthFskChar(1, expected.data(), phase);
         break;
     }
     expected.resize(n);
@@ -414,7 +412,7 @@ TEST_F(TxAudioPumpTest, ASymbolLongerThanABufferIsCarriedIntoTheNext) {
   uint32_t phase = 0;
   auto add = [&](uint32_t n) { expected.insert(expected.end(), piece.begin(), piece.begin() + n); };
   add(synth.WriteTxPreamble(piece.data(), phase));
-  for (int code : {0, 0, int{'A'}, 0}) add(synth.SynthFskChar(code, piece.data(), phase));
+  for (int code : {0, 0, int{'A'}, 0}) add(engine->rttyTx.SynthFskChar(code, piece.data(), phase));
   add(synth.WriteTxTail(piece.data(), phase));
   EXPECT_EQ(right, expected);
 }
