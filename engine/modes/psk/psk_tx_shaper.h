@@ -9,8 +9,8 @@
 
 namespace vestrel {
 
-// The PSK symbol shaper the PSK transmitter hands its bits to, and the transmit frame its CW
-// identification elements. Each call writes its samples at `out`, advances the caller's phase
+// What the PSK transmitter hands its bits to, and the transmit frame (every mode's) its CW
+// identification elements: the PSK shaper, or a test's recorder. Each call writes its samples at `out`, advances the caller's phase
 // (FrequencyUnit, kept & 0x7FFF) and returns the count. Called once per bit or symbol, never
 // per sample.
 class PskTxShaper {
@@ -30,7 +30,7 @@ class PskTxShaper {
   ~PskTxShaper() = default;
 };
 
-// The PSK transmitter: the BPSK carrier writer, the QPSK encoder and the symbol shaper that
+// The PSK shaper: the BPSK carrier writer, the QPSK encoder and the symbol shaper that
 // synthesises each quarter-turn step (and the carrier's keying for CW) as cosine transitions
 // of the I and Q amplitudes of sin + cos on the lower transmit tone (the upper one in the MFSK
 // modes with Reverse on). A sample is floor(sin x I + cos x Q + 0.5) with I, Q in +-0.7.
