@@ -10,9 +10,9 @@
 namespace vestrel {
 
 // What the PSK transmitter hands its bits to, and the transmit frame (every mode's) its CW
-// identification elements: the PSK shaper, or a test's recorder. Each call writes its samples at `out`, advances the caller's phase
-// (FrequencyUnit, kept & 0x7FFF) and returns the count. Called once per bit or symbol, never
-// per sample.
+// identification elements: the PSK shaper, or a test's recorder. Each call writes its samples
+// at `out`, advances the caller's phase (FrequencyUnit, kept & 0x7FFF) and returns the count.
+// Called once per bit or symbol, never per sample.
 class PskTxShaper {
  public:
   // rateCode: 125 (125 Bd), 63 (62.5 Bd), anything else 31.25 Bd; returns the baud applied.

@@ -207,7 +207,8 @@ TEST(MfskTxPumpCw, KeyedOnTheFirstTone) {
       const TModemParams& p = engine->params;
       const double firstTone = UnitsToHz(p.TxTone[reverse ? 1 : 0], 11025.0);
       EXPECT_NEAR(hz, firstTone, 6.0);
-      EXPECT_NEAR(firstTone, reverse ? 1500.0 + (mode == 12 ? 117.2 : 121.1) : 1500.0 - (mode == 12 ? 117.2 : 121.1),
+      EXPECT_NEAR(firstTone,
+                  reverse ? 1500.0 + (mode == 12 ? 117.2 : 121.1) : 1500.0 - (mode == 12 ? 117.2 : 121.1),
                   3.0);
     }
   }
