@@ -8,7 +8,7 @@ TEngine::TEngine(EngineWindow& window, RxTextSink& rxSink) : window(window), rxS
   modes.SetReceiver(RxFamily::kAmtorArq, &amtorArq);
   modes.SetReceiver(RxFamily::kDtmf, &dtmf);
   modes.SetReceiver(RxFamily::kPactor, &pactor);
-  modes.SetTransmitter(TxFamily::kStartStop, &txPump.CharacterSource());
+  modes.SetTransmitter(TxFamily::kStartStop, &rttyTx);
   modes.SetReceiver(RxFamily::kPsk, &psk);
   psk.SetSquelchSwitch(&rxBlocks.IsSquelch);
   modes.SetTransmitter(TxFamily::kPsk, &pskTx);

@@ -1,8 +1,8 @@
 #pragma once
 #include "engine/codes/baudot.h"
 #include "engine/display_flags.h"
-#include "engine/frequency_control.h"
 #include "engine/engine_window.h"
+#include "engine/frequency_control.h"
 #include "engine/level_ring.h"
 #include "engine/mode_registry.h"
 #include "engine/mode_switch.h"
@@ -27,9 +27,10 @@
 #include "engine/modes/ps33x5/fsk33x5_transmitter.h"
 #include "engine/modes/ps33x5/ifsk33_decoder.h"
 #include "engine/modes/psk/psk_decoder.h"
+#include "engine/modes/psk/psk_transmitter.h"
 #include "engine/modes/psk/psk_tx_shaper.h"
-#include "engine/modes/psk/psk_tx_source.h"
 #include "engine/modes/rtty/rtty_decoder.h"
+#include "engine/modes/rtty/rtty_transmitter.h"
 #include "engine/rx_block_processor.h"
 #include "engine/rx_text_sink.h"
 #include "engine/sample_rates.h"
@@ -81,7 +82,7 @@ class TEngine {
   TFrequencyControl freq{params, rxBlocks, modes, rates, tx};
 
   // The transmit side: the symbol and echo queues, the playback buffers, the synthesisers, the
-  // pump that joins them, and the sources of the modes with their own.
+  // pump that joins them (its buffer frame), and the AMTOR FEC transmitter in it.
   TxSymbolQueue TxQueue{window};
   SentEchoQueue SentEcho{window};
   TxAudioBuffers txBuffers;
@@ -90,15 +91,16 @@ class TEngine {
   TAmtorFecTxPump amtorFecTx{txPump};
 
   // Received Baudot codes to text (registers, UnshiftOnSpace, ExtendedBaudot), and the
-  // start-stop decoder of RTTY, ASCII-7 and ASCII-8.
+  // start-stop decoder and transmitter of RTTY, ASCII-7 and ASCII-8.
   TBaudotDecoder baudot{params, rxSink};
   TRttyDecoder rtty{sine, params, window, baudot, levels, params.LevelRingIndex};
+  TRttyTransmitter rttyTx{txPump};
 
-  // BPSK31/63/125 and QPSK31/63: the receiver; the shaper behind the PSK synthesisers and the
-  // CW elements, on the lower transmit tone; the transmit source that sets its rate.
+  // BPSK31/63/125 and QPSK31/63: the receiver; the shaper on the lower transmit tone, which
+  // also keys the CW elements of every mode; the transmitter, which sets the shaper's rate.
   TPskDecoder psk{sine, params, window, rxSink, levels, params.LevelRingIndex};
   TPskTxShaper pskShaper{sine, params, rates};
-  TPskTxSource pskTx{txPump.CharacterSource(), pskShaper};
+  TPskTransmitter pskTx{txPump, pskShaper};
 
   // MFSK16 and MFSK8: the receiver, the transmitter and its program in the transmit frame.
   TMfskDecoder mfsk{sine, params, window, rxSink, levels, params.LevelRingIndex};

@@ -38,6 +38,7 @@ constexpr ModeRow StartStop(int32_t number, std::string_view name, std::string_v
   r.afc = AfcPass::kFskBySignal;
   r.transmitter = TxFamily::kStartStop;
   r.dataBits = dataBits;
+  r.stopHalfBits = dataBits == 5 ? 3 : 2;  // Baudot stops on 1.5 bit lengths of mark, ASCII on 1
   r.speedMenu = r.shiftMenu = r.filtersMenu = true;
   r.lowSpeeds = lowSpeeds;
   r.lowShifts = true;
@@ -151,6 +152,12 @@ constexpr ModeRow Ps33x5() {
   return r;
 }
 
+// QPSK31 opens and closes its carrier with shaped zero bits.
+constexpr ModeRow SymbolFramed(ModeRow r) {
+  r.symbolFrame = true;
+  return r;
+}
+
 // A number that names no mode: RTTY's rules, no names.
 constexpr ModeRow Unassigned(int32_t number) {
   ModeRow r = StartStop(number, "", "", 5, kShow2Baud | kShow4To10Baud);
@@ -162,7 +169,7 @@ constexpr std::array<ModeRow, kModeCount> kRows = {
     StartStop(kModeRtty, "RTTY", "RTTY", 5, kShow2Baud | kShow4To10Baud),
     Psk(kModeBpsk31, "BPSK-31", "BPSK31", "PSK31", 31.25, "31.25 Bd", false),
     StartStop(kModeAscii7, "ASCII-7", "ASCI", 7, kShow4To10Baud),
-    Psk(kModeQpsk31, "QPSK-31", "QPSK31", "PSK31", 31.25, "31.25 Bd", true),
+    SymbolFramed(Psk(kModeQpsk31, "QPSK-31", "QPSK31", "PSK31", 31.25, "31.25 Bd", true)),
     StartStop(kModeAscii8, "ASCII-8", "ASCI", 8, kShow4To10Baud),
     Psk(kModeBpsk63, "BPSK-63", "BPSK63", "PSK63", 62.5, "62.5 Bd", false),
     AmtorFec(),

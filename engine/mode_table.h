@@ -2,15 +2,18 @@
 // The engine's one table of modes: one row per ModeNumber 0..22 with everything that differs
 // between modes, read by the block processor (receiver, AFC pass, squelch rule), the mode
 // switch (menus, panels, tone layout, which objects a mode switch selects), the transmit pump
-// (transmit source) and the headless tools (names, what is built).
+// (transmitter) and the headless tools (names, what is built).
 //
 // Adding a mode (say the PSK receiver):
 //  1. Write the receiver in engine/modes/<family>/ (engine/modes/psk/psk_receiver.{h,cpp}) as a
 //     ModeReceiver (engine/mode_receiver.h): Reset, SelectMode (the row's rate, data bits, ...),
 //     SetTones, SetSpeed, and ProcessBlock, called once per 2048-sample block with the squelch
-//     decision; it loops over the samples itself. A transmitter is a TxSymbolSource
-//     (engine/tx_symbol_source.h) inside the transmit pump's buffer frame. Tests go in
-//     tests/engine/modes/<family>/, benchmarks in bench/engine/modes/<family>/.
+//     decision; it loops over the samples itself. A transmitter beside it is a TxSymbolSource
+//     (engine/tx_symbol_source.h) inside the transmit pump's buffer frame: NextSymbol, called
+//     once per symbol, writes that symbol's samples in its own loop, with the pump's helpers
+//     for the queue, the control codes and the CW elements (engine/modes/rtty/
+//     rtty_transmitter.{h,cpp}); what differs between its modes it reads from the row. Tests go
+//     in tests/engine/modes/<family>/, benchmarks in bench/engine/modes/<family>/.
 //  2. In its rows (kRows in mode_table.cpp) set receiverBuilt (transmitterBuilt); add a family
 //     to RxFamily or TxFamily only for a new kind of receiver or transmitter.
 //  3. In TEngine, the composition root (engine.h and engine.cpp in this folder): one member,
@@ -49,8 +52,8 @@ enum class RxFamily : uint8_t {
 // The transmit source of a mode; kNone for the receive-only modes.
 enum class TxFamily : uint8_t {
   kNone,
-  kStartStop,  // the transmit pump's own character path: Baudot or ASCII FSK
-  kPsk,        // the same path through the PSK synthesisers
+  kStartStop,  // Baudot or ASCII FSK (TRttyTransmitter)
+  kPsk,        // BPSK and QPSK (TPskTransmitter)
   kAmtorFec,
   kPacket,
   kMfsk,
@@ -111,13 +114,15 @@ struct ModeRow {
   TxFamily transmitter = TxFamily::kNone;
 
   ToneLayout tones = ToneLayout::kPair;
-  int dataBits = 0;         // start-stop character length: 5 (Baudot), 7 or 8; else 0
-  double symbolRate = 0.0;  // speed fixed by the mode, Bd; 0 when the Speed menu sets it
-  bool quadrature = false;  // QPSK
-  int mfskTones = 0;        // MFSK: tones of the alphabet, symbolRate Hz apart
-  int menuShiftHz = 0;      // the shift its Mode menu item sets (AX.25, AMTOR, PACTOR); 0: it stays
-  double menuBaud = 0.0;    // the speed its Mode menu item sets in a Speed menu mode (AMTOR); 0: it stays
-  double menuCentreHz = 0;  // both tone pairs centred here by its Mode menu item; 0: they stay
+  int dataBits = 0;          // start-stop character length: 5 (Baudot), 7 or 8; else 0
+  int stopHalfBits = 0;      // start-stop stop element in half bit lengths: 3 (Baudot) or 2
+  double symbolRate = 0.0;   // speed fixed by the mode, Bd; 0 when the Speed menu sets it
+  bool quadrature = false;   // QPSK
+  bool symbolFrame = false;  // PSK: preamble and tail are shaped zero bits, not a tone ramp
+  int mfskTones = 0;         // MFSK: tones of the alphabet, symbolRate Hz apart
+  int menuShiftHz = 0;       // the shift its Mode menu item sets (AX.25, AMTOR, PACTOR); 0: it stays
+  double menuBaud = 0.0;     // the speed its Mode menu item sets in a Speed menu mode (AMTOR); 0: it stays
+  double menuCentreHz = 0;   // both tone pairs centred here by its Mode menu item; 0: they stay
 
   bool speedMenu = false;  // the Speed, Shift and Filters menus are enabled
   bool shiftMenu = false;

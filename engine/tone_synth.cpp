@@ -3,16 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/codes/varicode_table.h"
-#include "engine/mode_table.h"
-
 namespace vestrel {
-
-namespace {
-constexpr int kQpskFlushBits = 16;
-constexpr int kBpskIdleBits = 4;
-constexpr int kQpskIdleBits = 6;
-}  // namespace
 
 uint32_t TToneSynth::MaxSymbolSamples() const {
   // The longest bit-timed piece is an AMTOR pair (14 bits) or an ASCII-8 character (10 bits);
@@ -24,11 +15,6 @@ uint32_t TToneSynth::MaxSymbolSamples() const {
   const int64_t shaped = kPreambleGap + 20 * sym;
   const int64_t framed = kPreambleGap + kRampLength + kTailTone;
   return static_cast<uint32_t>(std::max({bits, shaped, framed, int64_t{kSilenceLength}}));
-}
-
-int32_t TToneSynth::FrameStep() const {
-  const bool psk = ModeRowOf(params_.Mode).transmitter == TxFamily::kPsk;
-  return (params_.Reverse == 1 || psk) ? params_.TxTone[0] : params_.TxTone[1];
 }
 
 uint32_t TToneSynth::WriteTone(int16_t* out, uint32_t n, int32_t step, uint32_t& phase) const {
@@ -52,23 +38,6 @@ uint32_t TToneSynth::WriteBit(int16_t* out, int64_t lengthMilli, int64_t& acc, i
   return WriteTone(out, static_cast<uint32_t>(n), step, phase);
 }
 
-uint32_t TToneSynth::SynthFskChar(int code, int16_t* out, uint32_t& phase) const {
-  const int mode = params_.Mode;
-  const int dataBits = mode == kModeAscii7 ? 7 : mode == kModeAscii8 ? 8 : 5;
-  const int64_t s = params_.TxSamplesPerBitMilli;
-  if (s <= 0) return 0;
-  const int32_t mark = MarkStep(), space = SpaceStep();
-  const uint32_t bits = static_cast<uint32_t>(code) << 1;  // start bit 0 as LSB
-  int64_t acc = 0;
-  uint32_t n = 0;
-  for (int e = 0; e <= dataBits; ++e) {
-    n += WriteBit(out + n, s, acc, ((bits >> e) & 1) ? mark : space, phase);
-  }
-  const int64_t stop = mode == kModeRtty ? s * 3 / 2 : s;
-  n += WriteBit(out + n, stop, acc, mark, phase);
-  return n;
-}
-
 uint32_t TToneSynth::SynthSteadyMark(int16_t* out, uint32_t& phase) const {
   const int64_t s = params_.TxSamplesPerBitMilli;
   if (s <= 0) return 0;
@@ -89,49 +58,17 @@ uint32_t TToneSynth::SynthAmtorChar(int code, int16_t* out, uint32_t& phase) {
   return n;
 }
 
-uint32_t TToneSynth::PskBits(int16_t* out, uint32_t& phase, uint16_t entry, int zeros, bool qpsk) const {
-  if (psk_ == nullptr) return 0;
-  uint32_t n = 0;
-  if (zeros > 0) {
-    for (int i = 0; i < zeros; ++i) {
-      n += qpsk ? psk_->PskTxQpskBit(0, out + n, phase) : psk_->PskTxCarrier(0, out + n, phase);
-    }
-    return n;
-  }
-  for (uint32_t e = entry; e != 0; e = (e << 1) & 0xFFFF) {
-    const int bit = (e >> 15) & 1;
-    n += qpsk ? psk_->PskTxQpskBit(bit, out + n, phase) : psk_->PskTxCarrier(bit, out + n, phase);
-  }
-  return n;
-}
-
-uint32_t TToneSynth::SynthBpskChar(int character, int16_t* out, uint32_t& phase) const {
-  if (character < 0 || character > 255) return PskBits(out, phase, 0, kBpskIdleBits, false);
-  return PskBits(out, phase, kVaricode[character], 0, false);
-}
-
-uint32_t TToneSynth::SynthQpskChar(int character, int16_t* out, uint32_t& phase) const {
-  if (character < 0 || character > 255) return PskBits(out, phase, 0, kQpskIdleBits, true);
-  return PskBits(out, phase, kVaricode[character], 0, true);
-}
-
 uint32_t TToneSynth::WriteTxSilence(int16_t* out, uint32_t& phase) const {
   std::memset(out, 0, kSilenceLength * sizeof(int16_t));
   phase = 0;
   return kSilenceLength;
 }
 
-uint32_t TToneSynth::WriteTxPreamble(int16_t* out, uint32_t& phase) const {
+uint32_t TToneSynth::WriteTxPreamble(int16_t* out, uint32_t& phase, int32_t step) const {
   std::memset(out, 0, kPreambleGap * sizeof(int16_t));
-  uint32_t n = kPreambleGap;
-  if (params_.Mode == kModeQpsk31) {
-    if (psk_ == nullptr) return n;
-    n += psk_->PskTxSymbol(5, out + n, phase);
-    for (int i = 0; i < kQpskFlushBits; ++i) n += psk_->PskTxQpskBit(0, out + n, phase);
-    return n;
-  }
+  const uint32_t n = kPreambleGap;
   int16_t* ramp = out + n;
-  WriteTone(ramp, kRampLength, FrameStep(), phase);
+  WriteTone(ramp, kRampLength, step, phase);
   // A quarter sine from 0 to full amplitude; int16 x int16 / 32000 truncates toward zero.
   for (uint32_t i = 0; i < kRampLength; ++i) {
     ramp[i] = static_cast<int16_t>(int32_t{ramp[i]} * sine_.Sin(16 * i) / SineTable::kAmplitude);
@@ -139,14 +76,8 @@ uint32_t TToneSynth::WriteTxPreamble(int16_t* out, uint32_t& phase) const {
   return n + kRampLength;
 }
 
-uint32_t TToneSynth::WriteTxTail(int16_t* out, uint32_t& phase) const {
-  uint32_t n = 0;
-  if (params_.Mode == kModeQpsk31) {
-    if (psk_ == nullptr) return 0;
-    for (int i = 0; i < kQpskFlushBits; ++i) n += psk_->PskTxQpskBit(0, out + n, phase);
-    return n + psk_->PskTxSymbol(4, out + n, phase);
-  }
-  n = WriteTone(out, kTailTone + kRampLength, FrameStep(), phase);
+uint32_t TToneSynth::WriteTxTail(int16_t* out, uint32_t& phase, int32_t step) const {
+  const uint32_t n = WriteTone(out, kTailTone + kRampLength, step, phase);
   int16_t* ramp = out + kTailTone;
   for (uint32_t i = 0; i < kRampLength; ++i) {
     ramp[i] = static_cast<int16_t>(int32_t{ramp[i]} * sine_.Sin(SineTable::kQuarter + 16 * i) /

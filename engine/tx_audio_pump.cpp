@@ -195,8 +195,12 @@ void TTxAudioPump::Fill(TxSymbolSource& source) {
   }
 }
 
-bool TTxAudioPump::WantsBuffer() const {
+bool TTxAudioPump::WantsCharacters() const {
   return tx_.TxState != 0 && tx_.TxEnding == 0;
+}
+
+bool TTxAudioPump::WantsBuffer() const {
+  return WantsCharacters();
 }
 
 bool TTxAudioPump::QueueIdle() const {
@@ -247,17 +251,16 @@ TxSymbol TTxAudioPump::TakeControl(TxSymbol code) {
   }
 }
 
-TxSymbol TTxAudioPump::ChooseSymbol(int32_t& endMark) {
+TxSymbol TTxAudioPump::ChooseCharacter(int32_t& endMark, bool markIdle, bool registers) {
   TTxState& tx = tx_;
   TxSymbolQueue& queue = queue_;
-  const ModeRow& row = ModeRowOf(params_.Mode);
   if (tx.TxState == 1) {
     Shift = kShiftUnknown;
     return kTxPreamble;
   }
   if (tx.TxPaused || queue.Empty()) {
     TxSymbol idle = kTxLtrs;
-    if (tx.NoDittle && row.transmitter == TxFamily::kStartStop) {
+    if (markIdle) {
       idle = kTxSteadyMark;
       Shift = kShiftUnknown;
     } else {
@@ -289,17 +292,20 @@ TxSymbol TTxAudioPump::ChooseSymbol(int32_t& endMark) {
     return TakeControl(head);
   }
   // Baudot's letters and figures registers.
-  if (row.transmitter == TxFamily::kStartStop && row.dataBits == 5) {
+  if (registers) {
     if (const TxSymbol shift = RegisterShiftFor(head)) return shift;
   }
   queue.Pop();
   return head;
 }
 
+// A receive-only mode's path: its control codes as every character family's, no characters.
 uint32_t TTxAudioPump::NextSymbol(int16_t* out, std::string& text, int32_t& endMark) {
-  const TxSymbol symbol = ChooseSymbol(endMark);
+  const TxSymbol symbol = ChooseCharacter(endMark, false, false);
   if (symbol > 0) text.push_back(static_cast<char>(symbol));
-  return Synthesise(symbol, out);
+  uint32_t n = 0;
+  SynthControl(symbol, synth_, out, n);
+  return n;
 }
 
 uint32_t TTxAudioPump::SynthCwElement(TxSymbol code, int dahSymbols, int16_t* out) {
@@ -319,77 +325,74 @@ uint32_t TTxAudioPump::SynthCwElement(TxSymbol code, int dahSymbols, int16_t* ou
   return n;
 }
 
-uint32_t TTxAudioPump::StopCarrier(int16_t* out) {
+uint32_t TTxAudioPump::StopCarrier(int16_t* out, TxCarrierFrame& frame) {
   TModemParams& params = params_;
   const uint32_t n =
-      params.TxLineState == 2 ? synth_.WriteTxSilence(out, Phase) : synth_.WriteTxTail(out, Phase);
+      params.TxLineState == 2 ? synth_.WriteTxSilence(out, Phase) : frame.WriteTail(out, Phase);
   params.TxLineState = 2;
   return n;
 }
 
-uint32_t TTxAudioPump::EndTail(int16_t* out) {
+uint32_t TTxAudioPump::EndTail(int16_t* out, TxCarrierFrame& frame) {
   TModemParams& params = params_;
   if (params.TxLineState == 2) {
     params.TxLineState = 0;
     return synth_.WriteTxSilence(out, Phase);
   }
-  return synth_.WriteTxTail(out, Phase);
+  return frame.WriteTail(out, Phase);
 }
 
-uint32_t TTxAudioPump::Synthesise(TxSymbol symbol, int16_t* out) {
+bool TTxAudioPump::SynthControl(TxSymbol symbol, TxCarrierFrame& frame, int16_t* out, uint32_t& n) {
   TToneSynth& synth = synth_;
   TModemParams& params = params_;
   switch (symbol) {
     case kTxSteadyMark:
-      return synth.SynthSteadyMark(out, Phase);
+      n = synth.SynthSteadyMark(out, Phase);
+      return true;
     case kTxCwDit:
     case kTxCwGap:
-      return SynthCwElement(symbol, 0, out);
+      n = SynthCwElement(symbol, 0, out);
+      return true;
     case kTxCwDah:
-      return SynthCwElement(symbol, 4, out);
+      n = SynthCwElement(symbol, 4, out);
+      return true;
     case kTxStopCarrier:
-      return StopCarrier(out);
-    case kTxPreamble: {
+      n = StopCarrier(out, frame);
+      return true;
+    case kTxPreamble:
       // With CW identification requested the carrier stays off: the stop before CW is then a
       // silence, not a tail out of nothing.
-      uint32_t n;
       if (params.TxLineState != 0) {
         n = synth.WriteTxSilence(out, Phase);
         params.TxLineState = 2;
       } else {
-        n = synth.WriteTxPreamble(out, Phase);
+        n = frame.WritePreamble(out, Phase);
       }
       tx_.TxState = 3;
-      return n;
-    }
+      return true;
     case kTxEnd:
-      return EndTail(out);
+      n = EndTail(out, frame);
+      return true;
     case kTxLineReset:
       params.TxLineState = 0;
-      return synth.WriteTxSilence(out, Phase);
+      n = synth.WriteTxSilence(out, Phase);
+      return true;
     case kTxSilence:
-      return synth.WriteTxSilence(out, Phase);
+      n = synth.WriteTxSilence(out, Phase);
+      return true;
     default:
       break;
   }
   const bool shiftCode = symbol == kTxLtrs || symbol == kTxFigs || symbol == kTxThird;
-  if (symbol < 0 && !shiftCode) return 0;
-  if (shiftCode && params.TxLineState == 2) return synth.WriteTxSilence(out, Phase);
-  const ModeRow& row = ModeRowOf(params.Mode);
-  switch (row.transmitter) {
-    case TxFamily::kStartStop: {
-      const int code = CharToBaudot(symbol, row.number, params.BaudotCodeSet);
-      if (tx_.UseTxD && links_.keying && links_.keying->KeyingPortOpen()) {
-        links_.keying->WriteTxdByte(static_cast<uint8_t>(code));
-      }
-      return synth.SynthFskChar(code, out, Phase);
-    }
-    case TxFamily::kPsk:
-      return row.quadrature ? synth.SynthQpskChar(symbol, out, Phase)
-                            : synth.SynthBpskChar(symbol, out, Phase);
-    default:
-      return 0;
+  if (symbol < 0 && !shiftCode) {
+    n = 0;
+    return true;
   }
+  if (shiftCode && params.TxLineState == 2) {
+    n = synth.WriteTxSilence(out, Phase);
+    return true;
+  }
+  return false;
 }
 
 }  // namespace vestrel

@@ -33,12 +33,13 @@ struct TxPumpLinks {
   FatalErrorSink* fatal = nullptr;
 };
 
-// Drains the TxSymbolQueue into the 8 playback buffers through the current mode's transmit
-// source (its row's TxFamily in the ModeRegistry), echoes what each returned buffer carried,
-// and ends the transmission when the buffer with the end mark comes back. The pump is also the
-// source of the character modes (start-stop and PSK): CharacterSource(). The per-mode sources
-// build on its shared helpers (registers, control codes, CW elements, tail). GUI thread only;
-// the playback device only moves the buffers' atomic counters.
+// Drains the TxSymbolQueue into the 8 playback buffers through the current mode's transmitter
+// (its row's TxFamily in the ModeRegistry), echoes what each returned buffer carried, and ends
+// the transmission when the buffer with the end mark comes back. The transmitters build on its
+// shared helpers (the character queue with its idle and registers, control codes, CW elements,
+// tail). A receive-only mode has no transmitter: the pump's own character path, which sends
+// no characters, then ends a transmission still running. GUI thread only; the playback device
+// only moves the buffers' atomic counters.
 class TTxAudioPump : private TxSymbolSource {
  public:
   static constexpr uint32_t kBufferTarget = 2000;  // a buffer is complete at this many samples
@@ -53,8 +54,6 @@ class TTxAudioPump : private TxSymbolSource {
 
   void Connect(const TxPumpLinks& links) { links_ = links; }
   const TxPumpLinks& Links() const { return links_; }
-  // The transmit source of the start-stop and PSK modes: the pump's own character path.
-  TxSymbolSource& CharacterSource() { return *this; }
 
   // Handler of WM_WAVEOUT_DONE; also run by the main timer and the transmit switch. A
   // transmission found without an open playback device is ended (PTT off, back to receive).
@@ -72,14 +71,26 @@ class TTxAudioPump : private TxSymbolSource {
   // A control code just taken from the queue: updates the registers (and switches Pause on
   // for a pause point) and returns the code to send in its place.
   TxSymbol TakeControl(TxSymbol code);
+  // A character family may fill another buffer: transmitting and not yet ending.
+  bool WantsCharacters() const;
+  // The next symbol of a character family (start-stop, PSK): the preamble at the start; while
+  // paused or with nothing queued an idle code (steady mark with `markIdle`, else LTRS) and,
+  // with RxAtFreeBuffer, the end after a few of them once all input is sent; else the queue's
+  // head, a control code through TakeControl, or with `registers` (Baudot) first the register
+  // shift it needs. Sets `endMark` on the end.
+  TxSymbol ChooseCharacter(int32_t& endMark, bool markIdle, bool registers);
+  // Writes a control code of the character families at `out` with `frame` for the preamble and
+  // tails, sets `n` and returns true; returns false for a character, or a register shift while
+  // the carrier runs, which the family synthesises itself.
+  bool SynthControl(TxSymbol symbol, TxCarrierFrame& frame, int16_t* out, uint32_t& n);
   // Keys the CW identification elements -8, -9 (with `dahSymbols` carrier symbols) and -10.
   uint32_t SynthCwElement(TxSymbol code, int dahSymbols, int16_t* out);
-  // The tail before CW identification (silence when the carrier is already stopped); the line
-  // state becomes "stopped".
-  uint32_t StopCarrier(int16_t* out);
-  // The tail of the end of transmission, or silence that resets the line state when the
-  // carrier was stopped.
-  uint32_t EndTail(int16_t* out);
+  // The tail of `frame` before CW identification (silence when the carrier is already
+  // stopped); the line state becomes "stopped".
+  uint32_t StopCarrier(int16_t* out, TxCarrierFrame& frame);
+  // The tail of `frame` at the end of transmission, or silence that resets the line state when
+  // the carrier was stopped.
+  uint32_t EndTail(int16_t* out, TxCarrierFrame& frame);
   void RunTextPump();
   // What the per-mode sources share with the frame.
   TTxState& Tx() { return tx_; }
@@ -97,8 +108,6 @@ class TTxAudioPump : private TxSymbolSource {
   bool SetTones(int32_t, int32_t) override { return true; }
 
   TxSymbolSource* SourceFor(const ModeRow& row);
-  TxSymbol ChooseSymbol(int32_t& endMark);
-  uint32_t Synthesise(TxSymbol symbol, int16_t* out);
   void Recycle();
   void EndTransmission();
   void Fill(TxSymbolSource& source);

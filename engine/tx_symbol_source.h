@@ -39,4 +39,17 @@ class TxSymbolSource {
   ~TxSymbolSource() = default;
 };
 
+// How a family opens and closes its carrier: the preamble at the start of a transmission and
+// the tail before its end or before CW identification, written at `out` (room for
+// TToneSynth::MaxSymbolSamples) on the caller's phase; each returns the sample count. The
+// FSK families use the tone synthesiser's ramps of the mark tone; PSK frames its own.
+class TxCarrierFrame {
+ public:
+  virtual uint32_t WritePreamble(int16_t* out, uint32_t& phase) = 0;
+  virtual uint32_t WriteTail(int16_t* out, uint32_t& phase) = 0;
+
+ protected:
+  ~TxCarrierFrame() = default;
+};
+
 }  // namespace vestrel

@@ -1,4 +1,4 @@
-// The synthesisers alone, one character after another into one buffer: samples per second
+// The AMTOR synthesiser alone, one character after another into one buffer: samples per second
 // and a multiple of real time (11025 samples/s).
 #include <benchmark/benchmark.h>
 
@@ -9,27 +9,6 @@
 
 namespace vestrel {
 namespace {
-
-void SynthFsk(benchmark::State& state, int32_t mode, int32_t samplesPerBitMilli) {
-  SineTable sine;
-  TModemParams params;
-  params.Mode = mode;
-  params.TxSamplesPerBitMilli = samplesPerBitMilli;
-  TToneSynth synth(sine, params);
-  std::vector<int16_t> out(synth.MaxSymbolSamples());
-  uint32_t phase = 0;
-  int64_t samples = 0;
-  int code = 0;
-  for (auto _ : state) {
-    samples += synth.SynthFskChar(code, out.data(), phase);
-    code = (code + 7) & 31;
-    benchmark::DoNotOptimize(out.data());
-  }
-  state.counters["samples_per_second"] =
-      benchmark::Counter(static_cast<double>(samples), benchmark::Counter::kIsRate);
-  state.counters["x_realtime"] =
-      benchmark::Counter(static_cast<double>(samples) / 11025.0, benchmark::Counter::kIsRate);
-}
 
 void SynthAmtor(benchmark::State& state) {
   SineTable sine;
@@ -50,8 +29,6 @@ void SynthAmtor(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(samples) / 11025.0, benchmark::Counter::kIsRate);
 }
 
-BENCHMARK_CAPTURE(SynthFsk, rtty_45, kModeRtty, 242574);
-BENCHMARK_CAPTURE(SynthFsk, ascii8_1200, kModeAscii8, 9188);
 BENCHMARK(SynthAmtor);
 
 }  // namespace

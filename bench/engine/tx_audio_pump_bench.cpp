@@ -45,6 +45,8 @@ BENCHMARK_CAPTURE(Transmission, rtty_45, kModeRtty, 45.0, 170)->Unit(benchmark::
 BENCHMARK_CAPTURE(Transmission, ascii7_110, kModeAscii7, 110.0, 425)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Transmission, ascii8_1200, kModeAscii8, 1200.0, 1000)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Transmission, amtor_fec_100, kModeAmtorFec, 100.0, 170)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Transmission, bpsk31, kModeBpsk31, 45.0, 170)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Transmission, qpsk63, kModeQpsk63, 45.0, 170)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace vestrel

@@ -234,10 +234,10 @@ const std::array<uint8_t, 128>& BaudotCodeTable(int32_t codeSet) {
   return kCodeSets[codeSet >= 0 && codeSet < kBaudotCodeSets ? codeSet : 0];
 }
 
-int CharToBaudot(int32_t txSymbol, int32_t mode, int32_t codeSet) {
-  if (mode != kModeRtty && mode != kModeAmtorFec) {
+int CharToBaudot(int32_t txSymbol, int dataBits, int32_t codeSet) {
+  if (dataBits != 5) {
     if (txSymbol < 0) return 0;
-    if (txSymbol > 255 || (mode == kModeAscii7 && txSymbol > 127)) return '.';
+    if (txSymbol > 255 || (dataBits == 7 && txSymbol > 127)) return '.';
     return txSymbol;
   }
   if (txSymbol >= 256) return 28;
@@ -257,7 +257,7 @@ int CharToBaudot(int32_t txSymbol, int32_t mode, int32_t codeSet) {
 
 int BaudotToCcir476(int32_t txSymbol, int32_t codeSet) {
   if (txSymbol >= 256) return 0x4E;
-  if (txSymbol >= 0) return kCcir476[CharToBaudot(txSymbol, kModeAmtorFec, codeSet) & 31];
+  if (txSymbol >= 0) return kCcir476[CharToBaudot(txSymbol, 5, codeSet) & 31];
   switch (txSymbol) {
     case -16:
       return 0x2B;

@@ -45,9 +45,10 @@ extern const std::array<uint8_t, 32> kAmtorSymbolOrder;
 // figures 96..127; 0 stands for "no text". codeSet outside 0..3 reads as English.
 const std::array<uint8_t, 128>& BaudotCodeTable(int32_t codeSet);
 
-// The transmit code of a TxSymbol in the given mode: modes 0 and 6 give a Baudot code (or a
-// shift: -1/-3 LTRS, -2 FIGS, -16 the third shift), every other mode the ASCII byte itself.
-int CharToBaudot(int32_t txSymbol, int32_t mode, int32_t codeSet);
+// The transmit code of a TxSymbol in characters of `dataBits` (the mode row's): 5 gives a
+// Baudot code (or a shift: -1/-3 LTRS, -2 FIGS, -16 the third shift), 7 and 8 the ASCII byte
+// itself (0 for a control code, "." for what does not fit).
+int CharToBaudot(int32_t txSymbol, int dataBits, int32_t codeSet);
 
 // The CCIR-476 code of a TxSymbol (AMTOR FEC); -13 and -14 are the phasing signals.
 int BaudotToCcir476(int32_t txSymbol, int32_t codeSet);

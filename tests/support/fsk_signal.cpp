@@ -70,15 +70,15 @@ std::vector<int> BaudotCodesOf(std::string_view text, int codeSet, bool extended
     const int l = BaudotLettersClass(c, codeSet);
     const int t = useThird ? BaudotThirdClass(c, codeSet) : 0;
     if (l != letters || (useThird && t != third)) {
-      codes.push_back(CharToBaudot(l ? -1 : -2, kModeRtty, codeSet));
+      codes.push_back(CharToBaudot(l ? -1 : -2, 5, codeSet));
       letters = l;
       third = 0;
     }
     if (t != third) {
-      codes.push_back(CharToBaudot(-16, kModeRtty, codeSet));
+      codes.push_back(CharToBaudot(-16, 5, codeSet));
       third = t;
     }
-    codes.push_back(CharToBaudot(c, kModeRtty, codeSet));
+    codes.push_back(CharToBaudot(c, 5, codeSet));
   }
   return codes;
 }

@@ -119,11 +119,11 @@ uint32_t TAmtorFecTxPump::SynthPair(TxSymbol code, int16_t* out, int32_t& endMar
     case kTxSilence:
       return synth.WriteTxSilence(out, phase);
     case kTxAmtorStop:
-      return frame_.StopCarrier(out);
+      return frame_.StopCarrier(out, synth);
     case kTxAmtorEnd:
       frame_.Tx().TxEnding = 3;
       endMark = kTxAmtorEnd;
-      return frame_.EndTail(out);
+      return frame_.EndTail(out, synth);
     case kTxLineReset:
       params.TxLineState = 0;
       return synth.WriteTxSilence(out, phase);

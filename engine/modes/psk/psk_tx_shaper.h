@@ -4,13 +4,33 @@
 #include <vector>
 
 #include "engine/modem_params.h"
-#include "engine/psk_tx_shaper.h"
 #include "engine/sample_rates.h"
 #include "engine/sine_table.h"
 
 namespace vestrel {
 
-// The PSK transmitter: the BPSK carrier writer, the QPSK encoder and the symbol shaper that
+// What the PSK transmitter hands its bits to, and the transmit frame (every mode's) its CW
+// identification elements: the PSK shaper, or a test's recorder. Each call writes its samples
+// at `out`, advances the caller's phase (FrequencyUnit, kept & 0x7FFF) and returns the count.
+// Called once per bit or symbol, never per sample.
+class PskTxShaper {
+ public:
+  // rateCode: 125 (125 Bd), 63 (62.5 Bd), anything else 31.25 Bd; returns the baud applied.
+  virtual double SetPskRate(int rateCode) = 0;
+  // symbol 0..3 advances the quadrant, 4 ramps the carrier off, 5 ramps it up to quadrant 0.
+  virtual uint32_t PskTxSymbol(int symbol, int16_t* out, uint32_t& phase) = 0;
+  // BPSK: 1 a steady carrier, 0 a phase reversal.
+  virtual uint32_t PskTxCarrier(int bit, int16_t* out, uint32_t& phase) = 0;
+  // QPSK: one bit through the convolutional encoder, then one symbol.
+  virtual uint32_t PskTxQpskBit(int bit, int16_t* out, uint32_t& phase) = 0;
+  // Samples per symbol at the output rate; every call above writes at most this plus one.
+  virtual uint32_t PskSymbolLen() const = 0;
+
+ protected:
+  ~PskTxShaper() = default;
+};
+
+// The PSK shaper: the BPSK carrier writer, the QPSK encoder and the symbol shaper that
 // synthesises each quarter-turn step (and the carrier's keying for CW) as cosine transitions
 // of the I and Q amplitudes of sin + cos on the lower transmit tone (the upper one in the MFSK
 // modes with Reverse on). A sample is floor(sin x I + cos x Q + 0.5) with I, Q in +-0.7.
@@ -31,7 +51,7 @@ class TPskTxShaper final : public PskTxShaper {
 
   // rateCode: 125 (125 Bd), 63 (62.5 Bd), anything else 31.25 Bd. Fills the shaping arrays for
   // the output rate and starts the symbol timing afresh; returns the baud applied.
-  double SetPskRate(int rateCode);
+  double SetPskRate(int rateCode) override;
 
   // symbol 0..3 advances the quadrant by that many quarter turns, 4 ramps the carrier off in
   // the first half of the symbol, 5 returns to quadrant 0 (from off: rising in the second

@@ -31,9 +31,9 @@ std::string RoundTrip(TBaudotDecoder& decoder, int c, int codeSet, bool extended
   std::string out;
   const bool letters = BaudotLettersClass(c, codeSet) != 0;
   const bool third = (extended || codeSet == 3) && BaudotThirdClass(c, codeSet) != 0;
-  out.append(decoder.DecodeBaudot(CharToBaudot(letters ? -1 : -2, kModeRtty, codeSet)));
-  if (third) out.append(decoder.DecodeBaudot(CharToBaudot(-16, kModeRtty, codeSet)));
-  out.append(decoder.DecodeBaudot(CharToBaudot(c, kModeRtty, codeSet)));
+  out.append(decoder.DecodeBaudot(CharToBaudot(letters ? -1 : -2, 5, codeSet)));
+  if (third) out.append(decoder.DecodeBaudot(CharToBaudot(-16, 5, codeSet)));
+  out.append(decoder.DecodeBaudot(CharToBaudot(c, 5, codeSet)));
   return out;
 }
 
@@ -99,27 +99,26 @@ TEST_F(BaudotTest, ThirdRegister) {
   EXPECT_EQ(Decode({3}), "A");
 }
 
-TEST(CharToBaudot, NonBaudotModesAndControlCodes) {
+TEST(CharToBaudot, AsciiCharactersAndControlCodes) {
   struct Case {
-    int32_t symbol, mode, expected;
+    int32_t symbol, dataBits, expected;
   };
   const Case cases[] = {
-      {200, kModeAscii7, '.'}, {200, kModeAscii8, 200}, {127, kModeAscii7, 127}, {256, kModeAscii8, '.'},
-      {-1, kModeAscii8, 0},    {'A', kModeRtty, 3},     {'a', kModeRtty, 3},     {-16, kModeRtty, 0},
-      {-1, kModeRtty, 31},     {-3, kModeAmtorFec, 31}, {-2, kModeRtty, 27},     {-5, kModeRtty, 28},
-      {300, kModeRtty, 28},    {'%', kModeRtty, 28},    {'@', kModeRtty, 28},    {7, kModeRtty, 11},
-      {'*', kModeRtty, 28},    {0xD7, kModeRtty, 10},   {0xFA, kModeRtty, 29},   {0x80, kModeRtty, 0},
+      {200, 7, '.'}, {200, 8, 200}, {127, 7, 127}, {256, 8, '.'}, {-1, 8, 0},    {'A', 5, 3},  {'a', 5, 3},
+      {-16, 5, 0},   {-1, 5, 31},   {-3, 5, 31},   {-2, 5, 27},   {-5, 5, 28},   {300, 5, 28}, {'%', 5, 28},
+      {'@', 5, 28},  {7, 5, 11},    {'*', 5, 28},  {0xD7, 5, 10}, {0xFA, 5, 29}, {0x80, 5, 0},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(CharToBaudot(c.symbol, c.mode, 0), c.expected) << c.symbol << " mode " << c.mode;
+    EXPECT_EQ(CharToBaudot(c.symbol, c.dataBits, 0), c.expected)
+        << c.symbol << " in " << c.dataBits << " bits";
   }
   // The Swedish table differs in its three letters, × ÷ and Ё.
-  EXPECT_EQ(CharToBaudot(0xC5, kModeRtty, 2), 13);
-  EXPECT_EQ(CharToBaudot(0xE4, kModeRtty, 2), 26);
-  EXPECT_EQ(CharToBaudot(0xD7, kModeRtty, 2), 28);
-  EXPECT_EQ(CharToBaudot(0xA8, kModeRtty, 2), 0);
-  EXPECT_EQ(CharToBaudot(0xA8, kModeRtty, 1), 1);
-  EXPECT_EQ(CharToBaudot(0xC5, kModeRtty, 1), 1);
+  EXPECT_EQ(CharToBaudot(0xC5, 5, 2), 13);
+  EXPECT_EQ(CharToBaudot(0xE4, 5, 2), 26);
+  EXPECT_EQ(CharToBaudot(0xD7, 5, 2), 28);
+  EXPECT_EQ(CharToBaudot(0xA8, 5, 2), 0);
+  EXPECT_EQ(CharToBaudot(0xA8, 5, 1), 1);
+  EXPECT_EQ(CharToBaudot(0xC5, 5, 1), 1);
 }
 
 TEST(BaudotClasses, Registers) {
@@ -180,8 +179,9 @@ TEST(Ccir476, ThirtyFiveCodesOfFourOnes) {
 // The receivers' table against the codes by symbol index as the AMTOR tables list them.
 TEST(Ccir476, DecodeTableGivesTheSymbolOfEveryValidCode) {
   const int bySymbol[kAmtorSymbols] = {
-      0x71, 0x27, 0x5C, 0x65, 0x35, 0x6C, 0x56, 0x4B, 0x59, 0x74, 0x3C, 0x53, 0x4E, 0x4D, 0x47, 0x5A, 0x3A, 0x55,
-      0x69, 0x17, 0x39, 0x1E, 0x72, 0x2E, 0x6A, 0x63, 0x0F, 0x1B, 0x2D, 0x36, 0x1D, 0x2B, 0x66, 0x78, 0x33,
+      0x71, 0x27, 0x5C, 0x65, 0x35, 0x6C, 0x56, 0x4B, 0x59, 0x74, 0x3C, 0x53,
+      0x4E, 0x4D, 0x47, 0x5A, 0x3A, 0x55, 0x69, 0x17, 0x39, 0x1E, 0x72, 0x2E,
+      0x6A, 0x63, 0x0F, 0x1B, 0x2D, 0x36, 0x1D, 0x2B, 0x66, 0x78, 0x33,
   };
   int valid = 0;
   for (int code = 0; code < 128; ++code) {

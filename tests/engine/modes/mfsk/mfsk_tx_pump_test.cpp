@@ -26,6 +26,7 @@ size_t Symbols(size_t m, double length) {
 // A PSK shaper that writes each symbol as 100 samples of 1000 + symbol and remembers it.
 class FakeShaper final : public PskTxShaper {
  public:
+  double SetPskRate(int) override { return 31.25; }
   uint32_t PskTxSymbol(int symbol, int16_t* out, uint32_t&) override {
     symbols.push_back(symbol);
     for (int i = 0; i < 100; ++i) out[i] = static_cast<int16_t>(1000 + symbol);
@@ -206,7 +207,8 @@ TEST(MfskTxPumpCw, KeyedOnTheFirstTone) {
       const TModemParams& p = engine->params;
       const double firstTone = UnitsToHz(p.TxTone[reverse ? 1 : 0], 11025.0);
       EXPECT_NEAR(hz, firstTone, 6.0);
-      EXPECT_NEAR(firstTone, reverse ? 1500.0 + (mode == 12 ? 117.2 : 121.1) : 1500.0 - (mode == 12 ? 117.2 : 121.1),
+      EXPECT_NEAR(firstTone,
+                  reverse ? 1500.0 + (mode == 12 ? 117.2 : 121.1) : 1500.0 - (mode == 12 ? 117.2 : 121.1),
                   3.0);
     }
   }

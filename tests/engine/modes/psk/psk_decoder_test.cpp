@@ -11,8 +11,7 @@
 #include "engine/engine.h"
 #include "engine/frequency_unit.h"
 #include "engine/mode_number.h"
-#include "engine/modes/psk/psk_tx_shaper.h"
-#include "engine/tone_synth.h"
+#include "engine/modes/psk/psk_transmitter.h"
 #include "support/fake_engine_window.h"
 #include "support/fake_rx_sink.h"
 #include "support/fsk_signal.h"
@@ -307,31 +306,30 @@ TEST_F(PskDecoderTest, PhaseScopeGetsEveryDecision) {
 // text, an idle and the tail, scaled by `scale`, synthesised on toneHz at outRate samples/s.
 std::vector<float> OurTransmission(const ModeCase& m, const std::string& text, double toneHz, double outRate,
                                    float scale) {
-  SineTable sine;
-  TModemParams p;
+  test::FakeEngineWindow window;
+  test::FakeRxSink sink;
+  TEngine engine(window, sink);
+  TModemParams& p = engine.params;
   p.Mode = m.mode;
   p.TxTone[0] = p.TxTone[1] = HzToUnits(toneHz, outRate);
-  TSampleRates rates;
-  rates.OutSamplingFreq = outRate;
-  TToneSynth synth(sine, p);
-  TPskTxShaper shaper(sine, p, rates);
-  shaper.SetPskRate(m.rateCode);
-  synth.SetPskShaper(&shaper);
-  std::vector<int16_t> buffer(synth.MaxSymbolSamples());
+  engine.rates.OutSamplingFreq = outRate;
+  engine.pskShaper.SetPskRate(m.rateCode);
+  TPskTransmitter& tx = engine.pskTx;
+  std::vector<int16_t> buffer(engine.synth.MaxSymbolSamples());
   std::vector<float> out;
   uint32_t phase = 0;
   auto add = [&](uint32_t n) {
     for (uint32_t i = 0; i < n; ++i) out.push_back(buffer[i] * scale);
   };
   auto character = [&](int c) {
-    add(m.qpsk ? synth.SynthQpskChar(c, buffer.data(), phase) : synth.SynthBpskChar(c, buffer.data(), phase));
+    add(m.qpsk ? tx.SynthQpskChar(c, buffer.data(), phase) : tx.SynthBpskChar(c, buffer.data(), phase));
   };
-  add(synth.WriteTxPreamble(buffer.data(), phase));
+  add(tx.WritePreamble(buffer.data(), phase));
   character(-1);
   character(-1);
   for (char c : text) character(static_cast<uint8_t>(c));
   character(-1);
-  add(synth.WriteTxTail(buffer.data(), phase));
+  add(tx.WriteTail(buffer.data(), phase));
   out.resize(out.size() + 11025, 0.0f);
   return out;
 }
