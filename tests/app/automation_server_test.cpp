@@ -3,8 +3,6 @@
 // dbus-send, dbus-monitor and gdbus as the other programs, and connections of the test's own
 // as automation clients.
 #include "app/automation_server.h"
-#include "memo/byte_string.h"
-#include "memo/qt/styled_memo_widget.h"
 
 #include <gtest/gtest.h>
 #include <sys/mman.h>
@@ -19,8 +17,8 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
-#include <QSpinBox>
 #include <QRegularExpression>
+#include <QSpinBox>
 #include <QTest>
 #include <cstdlib>
 #include <filesystem>
@@ -30,9 +28,11 @@
 
 #include "app/logger_link.h"
 #include "app/message_bus.h"
+#include "app/qso_panel.h"
 #include "app/session_bus.h"
-#include "platform/ini_file.h"
+#include "memo/byte_string.h"
 #include "memo/qt/styled_memo_widget.h"
+#include "platform/ini_file.h"
 #include "support/recording_form.h"
 #include "support/temp_dir.h"
 
@@ -224,10 +224,10 @@ TEST(LoggerBus, CommandsAndBroadcastsOnTheBus) {
   ASSERT_TRUE(monitor.Listen(*w.messageBus()));
   TLoggerLink::broadcastSequence = 0;
   w.settings().WithCall = 0;
-  w.CallEdit->setText("DL1ABC");
+  w.qsoPanel().CallEdit->setText("DL1ABC");
   b.link().CallEditExit();
   w.settings().MessageChannel = 3;
-  w.CallEdit->setText("K1XYZ");
+  w.qsoPanel().CallEdit->setText("K1XYZ");
   b.link().CallEditExit();
   w.settings().MessageChannel = 1;
   w.settings().UseOther = 0;
@@ -448,7 +448,7 @@ TEST(AutomationServer, EventsGoToEachClientWithItsSequence) {
   EXPECT_FALSE(w.windowFlags().testFlag(Qt::WindowCloseButtonHint));
 
   TAutomationServer::automationSequence = 0x100;
-  w.RSTEdit->setText("579");
+  w.qsoPanel().RSTEdit->setText("579");
   b.link().RSTEditExit();
   ASSERT_TRUE(WaitFor([&] { return !first->events.empty() && !second->events.empty(); }));
   EXPECT_EQ(first->events, std::vector<std::string>{"Ex " + std::to_string(131 | 0x100) + " 32 579"});

@@ -8,6 +8,7 @@
 #include <QPlainTextEdit>
 #include <QToolButton>
 
+#include "app/qso_panel.h"
 #include "app/rx_form.h"
 #include "memo/qt/styled_memo_widget.h"
 #include "support/recording_form.h"
@@ -67,8 +68,8 @@ TEST(FormMacros, AMacroInsertsItsTextWithTheQsoFieldsAndActsOnTheWindow) {
   MacroParts parts;
   Started s(parts);
   TRxForm& w = *s.form;
-  w.CallEdit->setText(QStringLiteral("DK2XY"));
-  w.NameEdit->setText(QStringLiteral("~[f/etc/passwd]"));
+  w.qsoPanel().CallEdit->setText(QStringLiteral("DK2XY"));
+  w.qsoPanel().NameEdit->setText(QStringLiteral("~[f/etc/passwd]"));
   w.settings().BeaconPeriod = 30;
   w.AfcButton->setChecked(false);
   parts.log.clear();
@@ -79,7 +80,7 @@ TEST(FormMacros, AMacroInsertsItsTextWithTheQsoFieldsAndActsOnTheWindow) {
                                       "SetAfc 1", "AfcPassNow", "SyncTxFrequencyToRx", "Broadcast 128 0",
                                       "CommandEx 128 0 ", "Replay 7", "Export Call=DK3XY 4", "HoldTyping",
                                       "InsertAtCaret CQ DE DK2XY [f/etc/passwd]"}));
-  EXPECT_EQ(w.CallEdit->text(), QStringLiteral("DK3XY"));
+  EXPECT_EQ(w.qsoPanel().CallEdit->text(), QStringLiteral("DK3XY"));
   EXPECT_TRUE(w.AfcButton->isChecked());
   // The beacon: on, its text at the next second.
   EXPECT_TRUE(w.BeaconOn);

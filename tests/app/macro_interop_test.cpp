@@ -12,6 +12,7 @@
 #include <QToolButton>
 #include <string>
 
+#include "app/qso_panel.h"
 #include "support/playback_interop.h"
 
 namespace vestrel {
@@ -48,7 +49,7 @@ TEST(MacroInterop, RunMacroSendsTheCallFromTheEditAndReturnsToReceive) {
     ASSERT_TRUE(form.EngineStarted);
     ExpectReceiving(form);
     form.macroTable().Macro[5] = "~[tx]CQ DE ~[ec] `[rx]";
-    form.CallEdit->setText(QStringLiteral("XX0XXX"));
+    form.qsoPanel().CallEdit->setText(QStringLiteral("XX0XXX"));
 
     form.RunMacro(5);
     WaitForTransmission(io, form, 1, 20000);

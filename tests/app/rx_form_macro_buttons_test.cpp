@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "app/fast_macros_form.h"
+#include "app/qso_panel.h"
 #include "app/rx_form.h"
 #include "support/recording_form.h"
 
@@ -230,7 +231,7 @@ TEST(MacroButtons, AnAmpersandInACaptionIsShownAndTakesNoHotKey) {
   parts.log.clear();
   w.Input->setFocus();
   QTest::keyClick(w.Input, Qt::Key_R, Qt::AltModifier);
-  EXPECT_EQ(QApplication::focusWidget(), w.RSTEdit);
+  EXPECT_EQ(QApplication::focusWidget(), w.qsoPanel().RSTEdit);
   EXPECT_TRUE(b.Macros().empty());
 }
 

@@ -15,6 +15,7 @@
 
 #include "app/fast_macros_form.h"
 #include "app/macros_form.h"
+#include "app/qso_panel.h"
 #include "app/rx_form.h"
 #include "app/settings_file.h"
 #include "engine/frequency_unit.h"
@@ -205,7 +206,7 @@ TEST_F(WindowSettingsTest, PaneHeightsEditorWindowsAndTheBeaconComeBack) {
   };
   auto rows = [](TRxForm& w) {
     return Rows{w.RxMemo->height(), w.FFTBox->height(), w.PaintBox1->height(), w.Sent->height(),
-                w.Input->height(),  w.Panel2->height(), w.QsoPanel->height()};
+                w.Input->height(),  w.Panel2->height(), w.qsoPanel().height()};
   };
   auto start = [&](const char* name,
                    const std::function<void(TRxForm&, TMacrosForm&, TFastMacrosForm&)>& act) {

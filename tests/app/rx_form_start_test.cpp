@@ -1,5 +1,3 @@
-#include "app/rx_form.h"
-
 #include <gtest/gtest.h>
 #include <semaphore.h>
 #include <unistd.h>
@@ -7,9 +5,9 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
-#include <QScreen>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSpinBox>
 #include <QTest>
 #include <algorithm>
@@ -17,6 +15,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/qso_panel.h"
+#include "app/rx_form.h"
 #include "support/recording_form.h"
 
 namespace vestrel {
@@ -92,13 +92,13 @@ TEST(RxFormStart, TheDesignedLayoutBeforeTheFirstResizeHasNoOverlappingButtons) 
   for (int width : {800, 436, 1200}) {
     SCOPED_TRACE(width);
     w.resize(width, 600);
-    EXPECT_LE(w.ClearEditButton->geometry().right(), w.QsoPanel->width() - 1);
+    EXPECT_LE(w.qsoPanel().ClearEditButton->geometry().right(), w.qsoPanel().width() - 1);
     EXPECT_LE(w.ButMacro[12]->geometry().right(), w.Panel2->width() - 1);
     // The tuning row needs 258 pixels; a narrower window clips it, as designed.
     if (w.TunePanel->width() >= 258) {
       EXPECT_LE(w.TuneButtons[5]->geometry().right(), w.TunePanel->width() - 1);
     }
-    EXPECT_FALSE(w.OtherEdit->geometry().intersects(w.ClearEditButton->geometry()));
+    EXPECT_FALSE(w.qsoPanel().OtherEdit->geometry().intersects(w.qsoPanel().ClearEditButton->geometry()));
   }
 }
 

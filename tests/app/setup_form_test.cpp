@@ -21,6 +21,7 @@
 #include <memory>
 #include <set>
 
+#include "app/qso_panel.h"
 #include "app/rx_form.h"
 #include "app/settings_file.h"
 #include "app/setup_tables.h"
@@ -76,7 +77,7 @@ struct Opened {
     ThreeDevices(backend);
     form.Ticks(19);
     if (before) before(w());
-    dialog = std::make_unique<TSetupForm>(w(), TSetupFormDeps{&fonts, &backend});
+    dialog = std::make_unique<TSetupForm>(w().SetupFormLinks(), TSetupFormDeps{&fonts, &backend});
     w().SetForms(nullptr, dialog.get(), nullptr);
     w().ShowSetup(0);
     parts.log.clear();
@@ -326,7 +327,7 @@ std::vector<Row> ControlRows() {
               [](Opened& t) { EXPECT_TRUE(t.w().PaintBox1->isVisibleTo(&t.w())); }),
       FlagRow("PhaseShowBox", &S::PhaseShow, [](Opened& t) { EXPECT_TRUE(t.parts.Has("LayoutChanged")); }),
       FlagRow("EditFieldsShowBox", &S::EditFieldsShow,
-              [](Opened& t) { EXPECT_EQ(t.w().QsoPanel->height(), 25); }),
+              [](Opened& t) { EXPECT_EQ(t.w().qsoPanel().height(), 25); }),
       FlagRow("LogOscillogramBox", &S::LogarithmicOscillogram),
       FlagRow("LogSpectrumBox", &S::LogarithmicSpectrum),
       FlagRow("WaterFallBox", &S::WaterFall, [](Opened& t) { EXPECT_TRUE(t.parts.Has("LayoutChanged")); }),
@@ -1166,7 +1167,7 @@ TEST_F(SetupFileTest, ANewUsersCallDevicesAndFontAreKeptAndAppliedAfterARestart)
     f->Ticks(20);
     EXPECT_EQ(card.in.device, kWaveDefaultDevice);
     test::FakeFontDialogs fonts;
-    TSetupForm dialog(*f->form, {&fonts, &card});
+    TSetupForm dialog(f->form->SetupFormLinks(), {&fonts, &card});
     f->form->SetForms(nullptr, &dialog, nullptr);
     f->form->MenuItem("Setup")->trigger();
     ASSERT_TRUE(dialog.isVisible());
@@ -1216,7 +1217,7 @@ TEST(SetupForm, ADeviceChangeWhileTransmittingReturnsTheEngineToReceiveFirst) {
   Form f(parts, UniqueSemaphoreName("txdev"), {}, nullptr, false, &card);
   f.Ticks(20);
   test::FakeFontDialogs fonts;
-  TSetupForm dialog(*f.form, {&fonts, &card});
+  TSetupForm dialog(f.form->SetupFormLinks(), {&fonts, &card});
   f.form->SetForms(nullptr, &dialog, nullptr);
   f.form->ShowSetup(1);
   TEngine& engine = f.form->engine();
