@@ -97,6 +97,61 @@ struct TRxFormDeps {
   bool useDBus = true;
 };
 
+// The main window's state and controls, kept by the window alone: its parts get what they use
+// handed to them. Tests reach them through TRxForm::controls().
+struct TRxFormControls {
+  // State of the start-up, the timer and the shutdown.
+  int StartupCountdown = 100000;
+  int ShutdownDone = 0;
+  bool EngineStarted = false;  // StartEngine has run to its end
+  bool ExchangeLibraryActive = false;
+  bool Timer1Enabled = false;
+  int TickCounter = 0;
+  bool BeaconOn = false;
+  int BeaconSeconds = 0;
+  int LastFreeBuffers = 0;  // the number last shown in panel 11
+  int ResizeCount = 0;      // layouts made by FormResize
+  CommandLineSwitches CommandLine;
+
+  // The text capture file, written by the received-text sink.
+  TextCaptureStream TextCaptureFile;
+
+  // The controls, by their names.
+  StyledMemoWidget* RxMemo = nullptr;
+  StyledMemoWidget* Input = nullptr;
+  QPlainTextEdit* Sent = nullptr;
+  TQsoPanel* QsoPanel = nullptr;                // call, report, name, other and "Clear"
+  QWidget* Panel2 = nullptr;                    // the macro buttons
+  std::array<QPushButton*, 37> ButMacro{};      // 1..36; built by FormCreate
+  std::array<QPushButton*, 37> MacroButtons{};  // the table filled by StartEngine
+  QWidget* TunePanel = nullptr;
+  std::array<QPushButton*, 6> TuneButtons{};  // "<", ">", "<<", ">>", Replay, Save
+  QPushButton* ReplayButton() const { return TuneButtons[4]; }
+  QPushButton* SaveButton() const { return TuneButtons[5]; }
+  // The window's rows, one above the other; the operator drags the bars between them. The
+  // macro buttons, the QSO fields and the oscillogram keep the height they are given.
+  QSplitter* Panes = nullptr;
+  QWidget* DisplayPane = nullptr;  // the buttons beside the spectrum, its scale and tuning row
+  QWidget* FFTBox = nullptr;
+  QWidget* ScalePanel = nullptr;
+  QWidget* PaintBox1 = nullptr;
+  QLabel* FilterLabel = nullptr;
+  QLabel* FileLabel = nullptr;  // " Decoding from file " while a file is decoded
+  QToolButton* TxButton = nullptr;
+  QToolButton* PauseButton = nullptr;
+  QToolButton* AfcButton = nullptr;
+  QToolButton* TxAfcButton = nullptr;
+  QToolButton* SqlButton = nullptr;
+  QSpinBox* SqlUpDown = nullptr;
+  QToolButton* ReverseButton = nullptr;
+  QSpinBox* AfcUpDown = nullptr;       // "Local AFC Deviation", Hz in steps of 5
+  QSpinBox* AfcLimitUpDown = nullptr;  // "Global AFC Deviation", Hz
+  QToolButton* OnTopButton = nullptr;
+  QToolButton* BeaconButton = nullptr;
+  QSpinBox* BeaconUpDown = nullptr;
+  QTimer Timer1;
+};
+
 // The main window. It owns the engine (TEngine) and starts it on the 19th tick of its 100 ms
 // timer, drives it by posted messages and the timer, and stops it once on close.
 class TRxForm : public QMainWindow,
@@ -112,7 +167,8 @@ class TRxForm : public QMainWindow,
                 public FormCommands,
                 public SetupFormHost,
                 public AutomationHost,
-                public MacroEditorHost {
+                public MacroEditorHost,
+                private TRxFormControls {
  public:
   explicit TRxForm(TRxFormDeps deps = {});
   ~TRxForm() override;
@@ -362,59 +418,12 @@ class TRxForm : public QMainWindow,
   QAction* MenuItem(std::string_view caption) const;
   QLabel* Panel(int index) const { return panels_[index]; }
   TQsoPanel& qsoPanel() const { return *QsoPanel; }
+  // The state and controls, for tests and the window's own helpers.
+  TRxFormControls& controls() { return *this; }
+  const TRxFormControls& controls() const { return *this; }
 
-  // State of the start-up, the timer and the shutdown.
-  int StartupCountdown = 100000;
-  int ShutdownDone = 0;
-  bool EngineStarted = false;  // StartEngine has run to its end
-  bool ExchangeLibraryActive = false;
-  bool Timer1Enabled = false;
-  int TickCounter = 0;
-  bool BeaconOn = false;
-  int BeaconSeconds = 0;
-  int LastFreeBuffers = 0;   // the number last shown in panel 11
-  int ResizeCount = 0;       // layouts made by FormResize
-  CommandLineSwitches CommandLine;
-
-  // The text capture file, written by the received-text sink.
-  TextCaptureStream TextCaptureFile;
-
-  // Controls that other Parts act on, by the names they use.
-  StyledMemoWidget* RxMemo = nullptr;
-  StyledMemoWidget* Input = nullptr;
-  QPlainTextEdit* Sent = nullptr;
-  TQsoPanel* QsoPanel = nullptr;  // call, report, name, other and "Clear"
-  QWidget* Panel2 = nullptr;  // the macro buttons
-  std::array<QPushButton*, 37> ButMacro{};  // 1..36; built by FormCreate
-  std::array<QPushButton*, 37> MacroButtons{};  // the table filled by StartEngine
-  QWidget* TunePanel = nullptr;
-  std::array<QPushButton*, 6> TuneButtons{};  // "<", ">", "<<", ">>", Replay, Save
-  QPushButton* ReplayButton() const { return TuneButtons[4]; }
-  QPushButton* SaveButton() const { return TuneButtons[5]; }
-  // The window's rows, one above the other; the operator drags the bars between them. The
-  // macro buttons, the QSO fields and the oscillogram keep the height they are given.
-  QSplitter* Panes = nullptr;
-  QWidget* DisplayPane = nullptr;  // the buttons beside the spectrum, its scale and tuning row
-  QWidget* FFTBox = nullptr;
-  QWidget* ScalePanel = nullptr;
-  QWidget* PaintBox1 = nullptr;
-  QLabel* FilterLabel = nullptr;
-  QLabel* FileLabel = nullptr;  // " Decoding from file " while a file is decoded
-  QToolButton* TxButton = nullptr;
-  QToolButton* PauseButton = nullptr;
-  QToolButton* AfcButton = nullptr;
-  QToolButton* TxAfcButton = nullptr;
-  QToolButton* SqlButton = nullptr;
-  QSpinBox* SqlUpDown = nullptr;
-  QToolButton* ReverseButton = nullptr;
-  QSpinBox* AfcUpDown = nullptr;       // "Local AFC Deviation", Hz in steps of 5
-  QSpinBox* AfcLimitUpDown = nullptr;  // "Global AFC Deviation", Hz
   static constexpr int kMaxAfcDeviationSteps = 100;
   static constexpr int kMaxAfcLimitHz = 4000;
-  QToolButton* OnTopButton = nullptr;
-  QToolButton* BeaconButton = nullptr;
-  QSpinBox* BeaconUpDown = nullptr;
-  QTimer Timer1;
 
   static constexpr int kMacroButtonHeight = 22;
   static constexpr int kOscillogramHeight = 15;

@@ -210,7 +210,7 @@ TEST(LoggerBus, CommandsAndBroadcastsOnTheBus) {
   SendBrkCw(20, 0);
   EXPECT_TRUE(WaitFor([&] { return b.parts.Has("RunMacro 20"); }));
   SendBrkCw(125, 0);
-  EXPECT_TRUE(WaitFor([&] { return w.BeaconOn; }));
+  EXPECT_TRUE(WaitFor([&] { return w.controls().BeaconOn; }));
   // 98: the call that the logger found, from its file.
   {
     IniFile ini;
@@ -332,7 +332,7 @@ TEST(AutomationServer, MethodsAnswerRealClients) {
   EXPECT_EQ(Gdbus("GetBeaconPeriod").out.trimmed(), QStringLiteral("(5,)"));
   Gdbus("SetBeaconPeriod", {QStringLiteral("1000")});
   EXPECT_EQ(Gdbus("GetBeaconPeriod").out.trimmed(), QStringLiteral("(999,)"));
-  EXPECT_EQ(w.BeaconUpDown->value(), 999);
+  EXPECT_EQ(w.controls().BeaconUpDown->value(), 999);
   EXPECT_EQ(Gdbus("SendMacro", {QStringLiteral("37")}).status, 0);
   EXPECT_EQ(Gdbus("SetMacroButton", {QStringLiteral("0"), QStringLiteral("'x'")}).status, 0);
   EXPECT_EQ(Gdbus("SendMacro", {QStringLiteral("1")}).status, 0);
@@ -377,9 +377,9 @@ TEST(AutomationServer, MethodsAnswerRealClients) {
   EXPECT_TRUE(b.parts.Has("SetVal qth=Berlin"));
 
   // The rest of the methods, each once.
-  w.Input->SetTextBuf(ToBytes(std::string("CQ CQ")));
+  w.controls().Input->SetTextBuf(ToBytes(std::string("CQ CQ")));
   b.parts.sentCount = 3;
-  w.Sent->setPlainText(QStringLiteral("TEST"));
+  w.controls().Sent->setPlainText(QStringLiteral("TEST"));
   struct Case {
     const char* method;
     QStringList args;
@@ -415,8 +415,8 @@ TEST(AutomationServer, MethodsAnswerRealClients) {
       EXPECT_TRUE(b.parts.Has(c.logged)) << c.method;
     }
   }
-  EXPECT_EQ(w.ButMacro[3]->text(), QStringLiteral("QRZ?"));
-  EXPECT_FALSE(w.BeaconOn);
+  EXPECT_EQ(w.controls().ButMacro[3]->text(), QStringLiteral("QRZ?"));
+  EXPECT_FALSE(w.controls().BeaconOn);
 
   // Each gdbus call was a client that has left again: the window can be closed.
   EXPECT_TRUE(WaitFor([&] { return b.server().ObjectCount() == 0; }));
@@ -430,7 +430,7 @@ TEST(AutomationServer, MethodsAnswerRealClients) {
   Gdbus("BeaconOnOff", {QStringLiteral("1")});
   EXPECT_FALSE(b.parts.Has("RunMacro 2"));
   EXPECT_EQ(b.parts.Count("SetTransmit 1"), transmitsBefore);
-  EXPECT_FALSE(w.BeaconOn);
+  EXPECT_FALSE(w.controls().BeaconOn);
 }
 
 TEST(AutomationServer, EventsGoToEachClientWithItsSequence) {

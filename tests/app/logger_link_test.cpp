@@ -268,12 +268,12 @@ TEST_F(LoggerLinkTest, CommandsOfTheLogger) {
   w().settings().BeaconPeriod = 30;
   events_.log.clear();
   w().HandleBrkCw(125, 0);
-  EXPECT_TRUE(w().BeaconOn);
-  EXPECT_EQ(w().BeaconSeconds, 29);
+  EXPECT_TRUE(w().controls().BeaconOn);
+  EXPECT_EQ(w().controls().BeaconSeconds, 29);
   EXPECT_EQ(w().Panel(10)->text(), "BEA:W");
   EXPECT_EQ(events_.log, std::vector<std::string>{"OnCommand 125"});
   w().HandleBrkCw(124, 0);
-  EXPECT_FALSE(w().BeaconOn);
+  EXPECT_FALSE(w().controls().BeaconOn);
 }
 
 TEST_F(LoggerLinkTest, ARepeatingLoggerGetsOneBoxAtATime) {
