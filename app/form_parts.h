@@ -295,6 +295,27 @@ class CallsignPart {
   virtual void ResetOwnCallWatch() {}
 };
 
+// The automation server.
+class AutomationPart {
+ public:
+  virtual ~AutomationPart() = default;
+  virtual void SetClientCount(int /*n*/) {}
+  virtual int ClientCount() const { return 0; }
+  // The OnCallsign event to every client.
+  virtual void FireOnCallsign(const std::string& /*call*/) {}
+  // OnCommand(code) to every client; OnCommandEx(code | sequence, fields, text) to each client
+  // with its own sequence number.
+  virtual void FireOnCommand(uint32_t /*code*/) {}
+  virtual void FireOnCommandEx(uint32_t /*code*/, uint32_t /*fields*/, const std::string& /*text*/) {}
+  // Offers the server on the session bus; activated: started by the bus for a client, so the
+  // program ends when its last client leaves.
+  virtual void Register(bool /*activated*/) {}
+};
+
+// The interfaces from here on go the other way: what the parts call back on the main window,
+// which implements them, and what the setup dialog is handed. Each part gets only these and the
+// objects it uses, never the window itself.
+
 // The window's commands as its parts give them (the logger, the automation clients): each
 // passes the window's guards, so that nothing keys the transmitter before the engine start or
 // once the shutdown has begun.
@@ -343,22 +364,6 @@ class MacroEditorHost {
   ~MacroEditorHost() = default;
 };
 
-// The automation server.
-class AutomationPart {
- public:
-  virtual ~AutomationPart() = default;
-  virtual void SetClientCount(int /*n*/) {}
-  virtual int ClientCount() const { return 0; }
-  // The OnCallsign event to every client.
-  virtual void FireOnCallsign(const std::string& /*call*/) {}
-  // OnCommand(code) to every client; OnCommandEx(code | sequence, fields, text) to each client
-  // with its own sequence number.
-  virtual void FireOnCommand(uint32_t /*code*/) {}
-  virtual void FireOnCommandEx(uint32_t /*code*/, uint32_t /*fields*/, const std::string& /*text*/) {}
-  // Offers the server on the session bus; activated: started by the bus for a client, so the
-  // program ends when its last client leaves.
-  virtual void Register(bool /*activated*/) {}
-};
 
 // The main window as the setup dialog applies settings to it.
 class SetupFormHost {
