@@ -12,8 +12,8 @@
 #include <exception>
 
 #include "app/logger_link.h"
-#include "app/rx_form.h"
 #include "app/session_bus.h"
+#include "engine/modem_params.h"
 #include "memo/code_pages.h"
 #include "memo/qt/styled_memo_widget.h"
 
@@ -27,7 +27,7 @@ constexpr uint32_t kSequenceMask = 0x7F00;
 
 }  // namespace
 
-TAutomationServer::TAutomationServer(TRxForm& form) : form_(form) {
+TAutomationServer::TAutomationServer() {
   watcher_.setWatchMode(QDBusServiceWatcher::WatchForUnregistration);
   connect(&watcher_, &QDBusServiceWatcher::serviceUnregistered, this, &TAutomationServer::ClientLeft);
 }
@@ -37,6 +37,10 @@ TAutomationServer::~TAutomationServer() {
     bus_.unregisterObject(QString::fromLatin1(kPath));
     bus_.unregisterService(QString::fromLatin1(kService));
   }
+}
+
+void TAutomationServer::Attach(const AutomationLinks& links) {
+  l_.emplace(links);
 }
 
 void TAutomationServer::Register(bool activated) {
@@ -61,13 +65,13 @@ void TAutomationServer::Register(bool activated) {
 // Clients ---------------------------------------------------------------------------------------
 
 void TAutomationServer::LockWindow(bool locked) {
-  const bool visible = form_.isVisible();
-  if (form_.windowFlags().testFlag(Qt::WindowCloseButtonHint) == locked) {
-    form_.setWindowFlag(Qt::WindowCloseButtonHint, !locked);
+  const bool visible = l_->window.isVisible();
+  if (l_->window.windowFlags().testFlag(Qt::WindowCloseButtonHint) == locked) {
+    l_->window.setWindowFlag(Qt::WindowCloseButtonHint, !locked);
     // Changing a window flag rebuilds the window, which hides it.
-    if (visible) form_.show();
+    if (visible) l_->window.show();
   }
-  form_.SetMenuEnabled("Exit", !locked);
+  l_->host.SetMenuEnabled("Exit", !locked);
 }
 
 void TAutomationServer::Enter() {
@@ -97,7 +101,7 @@ void TAutomationServer::ClientLeft(const QString& client) {
   if (count_.fetch_sub(1) - 1 <= 0) {
     LockWindow(false);
     // Started by the bus for a client: ends with its last client.
-    if (activated_ && objects_.empty()) form_.RequestTermination();
+    if (activated_ && objects_.empty()) l_->host.RequestTermination();
   }
 }
 
@@ -148,25 +152,28 @@ void TAutomationServer::Guard(F&& body) {
 }
 
 bool TAutomationServer::RefuseBeforeStart() {
-  if (form_.EngineStarted) return false;
+  if (l_->engineStarted) return false;
   if (calledFromDBus()) {
     sendErrorReply(QString::fromLatin1(kError), QStringLiteral("Vestrel is starting: the settings are not loaded yet"));
   }
   return true;
 }
 
-bool TAutomationServer::ShuttingDown() const { return form_.ShutdownDone != 0; }
+bool TAutomationServer::ShuttingDown() const {
+  return l_->shutdownDone != 0;
+}
 
 QString TAutomationServer::Text(const std::string& bytes) const {
-  return QString::fromStdU16String(ToUtf16(ToBytes(bytes), CodePageOfCharset(form_.settings().RxFont.FontCharset)));
+  return QString::fromStdU16String(
+      ToUtf16(ToBytes(bytes), CodePageOfCharset(l_->settings.RxFont.FontCharset)));
 }
 
 std::string TAutomationServer::Bytes(const QString& text) const {
-  return ToChars(FromUtf16(text.toStdU16String(), CodePageOfCharset(form_.settings().RxFont.FontCharset)));
+  return ToChars(FromUtf16(text.toStdU16String(), CodePageOfCharset(l_->settings.RxFont.FontCharset)));
 }
 
 std::string TAutomationServer::InputBytes() const {
-  return ToChars(form_.Input->GetTextContent());
+  return ToChars(l_->input.GetTextContent());
 }
 
 // Methods ---------------------------------------------------------------------------------------
@@ -174,77 +181,77 @@ std::string TAutomationServer::InputBytes() const {
 void TAutomationServer::SendMacro(int MacNum) {
   Guard([&] {
     if (ShuttingDown() || MacNum < 0 || MacNum > 36) return;
-    form_.RunMacro(MacNum);
+    l_->commands.RunMacro(MacNum);
   });
 }
 
 void TAutomationServer::SetMacro(int MacNum, const QString& MacText) {
   Guard([&] {
     if (MacNum < 0 || MacNum > 36) return;
-    form_.macroTable().Macro[static_cast<size_t>(MacNum)] = Bytes(MacText);
-    form_.UpdateMacroButtonHints();
+    l_->macroTable.Macro[static_cast<size_t>(MacNum)] = Bytes(MacText);
+    l_->host.UpdateMacroButtonHints();
   });
 }
 
 void TAutomationServer::BeaconOnOff(int cmd) {
   Guard([&] {
     if (cmd != 0 && ShuttingDown()) return;
-    SwitchBeacon(form_, cmd != 0);
+    l_->commands.SwitchBeacon(cmd != 0);
   });
 }
 
 void TAutomationServer::SetBeaconPeriod(int period) {
   Guard([&] {
     const int p = period < 5 ? 5 : period >= 1000 ? 999 : period;
-    form_.settings().BeaconPeriod = p;
-    form_.BeaconUpDown->setValue(p);
-    form_.settings().BeaconPeriod = p;
+    l_->settings.BeaconPeriod = p;
+    l_->beaconUpDown.setValue(p);
+    l_->settings.BeaconPeriod = p;
   });
 }
 
 void TAutomationServer::GetBeaconPeriod(int& period) {
-  Guard([&] { period = form_.settings().BeaconPeriod; });
+  Guard([&] { period = l_->settings.BeaconPeriod; });
 }
 
 void TAutomationServer::TxOnOff(int cmd) {
   Guard([&] {
     if (cmd == 0) {
-      form_.SetTransmit(false);
-    } else if (!ShuttingDown() && !form_.Transmitting()) {
-      form_.SetTransmit(true);
+      l_->commands.SetTransmit(false);
+    } else if (!ShuttingDown() && !l_->commands.Transmitting()) {
+      l_->commands.SetTransmit(true);
     }
   });
 }
 
 void TAutomationServer::PauseOnOff(int cmd) {
-  Guard([&] { form_.SetPause(cmd != 0); });
+  Guard([&] { l_->commands.SetPause(cmd != 0); });
 }
 
 void TAutomationServer::GetButtons(int& isbeacon, int& istx, int& ispause, int& issound) {
   Guard([&] {
-    isbeacon = form_.BeaconOn ? 1 : 0;
-    istx = form_.Transmitting() ? 1 : 0;
-    ispause = form_.transmit().Paused() ? 1 : 0;
+    isbeacon = l_->beaconOn ? 1 : 0;
+    istx = l_->commands.Transmitting() ? 1 : 0;
+    ispause = l_->transmit.Paused() ? 1 : 0;
     issound = 0;  // not reported
   });
 }
 
 void TAutomationServer::AddSymbol(int symbol) {
-  Guard([&] { form_.macros().AddSymbol(symbol & 0xFF); });
+  Guard([&] { l_->macros.AddSymbol(symbol & 0xFF); });
 }
 
 void TAutomationServer::AddString(const QString& str) {
   Guard([&] {
     for (const char c : Bytes(str)) {
       if (c == '\0') break;
-      form_.macros().AddSymbol(static_cast<unsigned char>(c));
+      l_->macros.AddSymbol(static_cast<unsigned char>(c));
     }
   });
 }
 
 void TAutomationServer::GetInputLength(int& len) {
   Guard([&] {
-    const auto n = static_cast<int32_t>(InputBytes().size()) - form_.transmit().SentChars();
+    const auto n = static_cast<int32_t>(InputBytes().size()) - l_->transmit.SentChars();
     len = n < 0 ? 0 : n;
   });
 }
@@ -252,7 +259,7 @@ void TAutomationServer::GetInputLength(int& len) {
 void TAutomationServer::GetInputText(QString& text) {
   Guard([&] {
     const std::string all = InputBytes();
-    const int32_t sent = form_.transmit().SentChars();
+    const int32_t sent = l_->transmit.SentChars();
     text = sent >= 0 && static_cast<size_t>(sent) < all.size() ? Text(all.substr(static_cast<size_t>(sent)))
                                                                 : QString();
   });
@@ -260,7 +267,7 @@ void TAutomationServer::GetInputText(QString& text) {
 
 void TAutomationServer::GetSentText(QString& text) {
   Guard([&] {
-    QString t = form_.Sent->toPlainText();
+    QString t = l_->sent.toPlainText();
     t.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
     text = t;
   });
@@ -270,8 +277,8 @@ void TAutomationServer::SetMacroButton(int MacNum, const QString& ButtText) {
   Guard([&] {
     if (MacNum < 1 || MacNum > 36) return;
     const auto n = static_cast<size_t>(MacNum);
-    form_.macroTable().ButtonName[n] = Bytes(ButtText);
-    QPushButton* b = form_.MacroButtons[n] != nullptr ? form_.MacroButtons[n] : form_.ButMacro[n];
+    l_->macroTable.ButtonName[n] = Bytes(ButtText);
+    QPushButton* b = l_->macroButtons[n] != nullptr ? l_->macroButtons[n] : l_->butMacro[n];
     if (b != nullptr) b->setText(ButtText);
   });
 }
@@ -279,16 +286,16 @@ void TAutomationServer::SetMacroButton(int MacNum, const QString& ButtText) {
 void TAutomationServer::ShowSetup(int PageNum) {
   Guard([&] {
     if (RefuseBeforeStart() || ShuttingDown()) return;
-    form_.ShowSetup(PageNum);
+    l_->host.ShowSetup(PageNum);
   });
 }
 
 void TAutomationServer::SetVal(const QString& Name, const QString& Val) {
-  Guard([&] { form_.macros().SetVal(Bytes(Name), Bytes(Val)); });
+  Guard([&] { l_->macros.SetVal(Bytes(Name), Bytes(Val)); });
 }
 
 void TAutomationServer::CallColor(const QString& Callsign, int Color) {
-  Guard([&] { form_.callsigns().Highlight(Bytes(Callsign), Color); });
+  Guard([&] { l_->callsigns.Highlight(Bytes(Callsign), Color); });
 }
 
 void TAutomationServer::GetInterfaceOptions(int& PttPort, int& PttPins, int& DoFsk, int& ExPort, int& ExSpeed,
@@ -296,11 +303,11 @@ void TAutomationServer::GetInterfaceOptions(int& PttPort, int& PttPins, int& DoF
                                             int& InputSamplingRate, int& OutputSamplingRate,
                                             int& DuplexSoundCard) {
   Guard([&] {
-    if (form_.StartupCountdown != 0) {
+    if (l_->startupCountdown != 0) {
       PttPort = -999;
       return;
     }
-    const TAppSettings& s = form_.settings();
+    const TAppSettings& s = l_->settings;
     PttPort = static_cast<int>(0x40000000u | ((static_cast<uint32_t>(s.PttPortType) << 24) & 0x0F000000u) |
                                ((static_cast<uint32_t>(s.PttPortNumber) << 16) & 0x00FF0000u) |
                                (static_cast<uint32_t>(s.XPortAddress) & 0xFFFFu));
@@ -322,7 +329,7 @@ void TAutomationServer::GetInterfaceOptions(int& PttPort, int& PttPins, int& DoF
 void TAutomationServer::SetInterfaceOptions(int PttPort, int PttPins, int DoFsk) {
   Guard([&] {
     if (RefuseBeforeStart() || ShuttingDown()) return;
-    TAppSettings& s = form_.settings();
+    TAppSettings& s = l_->settings;
     const auto port = static_cast<uint32_t>(PttPort);
     if (PttPort >= 0 && PttPort <= 21) {
       s.PttPortType = 0;
@@ -356,22 +363,22 @@ void TAutomationServer::SetInterfaceOptions(int PttPort, int PttPins, int DoFsk)
       s.PowerPin2 = static_cast<int32_t>(pins & 0xFF);
     }
     if (DoFsk >= 0) s.UseTxD = DoFsk;
-    form_.ports().SetPttPort(s.PttPortType, s.PttPortNumber, s.PttPin, s.PowerPin1, s.PowerPin2);
-    form_.SetDataExchangePort(s.ExchangePortNumber);
+    l_->ports.SetPttPort(s.PttPortType, s.PttPortNumber, s.PttPin, s.PowerPin1, s.PowerPin2);
+    l_->host.SetDataExchangePort(s.ExchangePortNumber);
   });
 }
 
 void TAutomationServer::SaveSetup() {
   Guard([&] {
     if (RefuseBeforeStart()) return;
-    form_.SaveSettings();
+    l_->host.SaveSettings();
   });
 }
 
 void TAutomationServer::GetLastCallsign(QString& Call, int& Position) {
   Guard([&] {
-    const std::string call = form_.callsigns().CurrentCall();
-    const int32_t pos = form_.callsigns().CallPosition();
+    const std::string call = l_->callsigns.CurrentCall();
+    const int32_t pos = l_->callsigns.CallPosition();
     if (call.empty() || pos < 0) {
       Call = QString();
       Position = -1;
@@ -389,14 +396,14 @@ void TAutomationServer::PollCallsign() {
 void TAutomationServer::GetFreqs(int& Mode, int& Reverse, int& istx, int& RxFreqL, int& RxFreqH, int& TxFreqL,
                                  int& TxFreqH) {
   Guard([&] {
-    const TModemParams& p = form_.engine().params;
+    const TModemParams& p = l_->params;
     Mode = p.Mode;
     Reverse = p.Reverse;
-    istx = form_.Transmitting() ? 1 : 0;
+    istx = l_->commands.Transmitting() ? 1 : 0;
     // Receive tones count at the input converter's 11025 samples per second, transmit tones at
     // the playback rate.
     const double rx = 11025.0 / 32768.0;
-    const double tx = form_.settings().OutSamplingFreq / 32768.0;
+    const double tx = l_->settings.OutSamplingFreq / 32768.0;
     RxFreqL = static_cast<int>(std::lround(p.RxTone[0] * rx));
     RxFreqH = static_cast<int>(std::lround(p.RxTone[1] * rx));
     TxFreqL = static_cast<int>(std::lround(p.TxTone[0] * tx));
@@ -417,21 +424,21 @@ void TAutomationServer::BeforeDisconnect() {
 void TAutomationServer::HideShow(int Show) {
   Guard([&] {
     if (Show != 0) {
-      form_.showNormal();
-      form_.raise();
+      l_->window.showNormal();
+      l_->window.raise();
     } else {
-      form_.showMinimized();
+      l_->window.showMinimized();
     }
   });
 }
 
 void TAutomationServer::GetRxLength(int& Length) {
-  Guard([&] { Length = static_cast<int>(form_.RxMemo->GetTextContent().size()); });
+  Guard([&] { Length = static_cast<int>(l_->rxMemo.GetTextContent().size()); });
 }
 
 void TAutomationServer::GetRxText(int StartPosition, QString& RxText) {
   Guard([&] {
-    const std::string all = ToChars(form_.RxMemo->GetTextContent());
+    const std::string all = ToChars(l_->rxMemo.GetTextContent());
     const size_t start = StartPosition < 0 ? 0 : static_cast<size_t>(StartPosition);
     RxText = start < all.size() ? Text(all.substr(start)) : QString();
   });

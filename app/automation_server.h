@@ -8,13 +8,48 @@
 #include <atomic>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "app/form_parts.h"
 
+class QPlainTextEdit;
+class QPushButton;
+class QSpinBox;
+class QWidget;
+
 namespace vestrel {
 
-class TRxForm;
+class StyledMemoWidget;
+struct TModemParams;
+
+// What the automation clients reach, handed to the server once the window's controls, the
+// engine and the transmit control exist.
+struct AutomationLinks {
+  TAppSettings& settings;
+  const TModemParams& params;
+  TMacroTable& macroTable;
+  MacroPart& macros;
+  CallsignPart& callsigns;
+  PortsPart& ports;
+  TransmitPart& transmit;
+  FormCommands& commands;
+  AutomationHost& host;
+  // The window itself (shown, minimised, its close button) and the controls the methods read.
+  QWidget& window;
+  StyledMemoWidget& input;
+  StyledMemoWidget& rxMemo;
+  QPlainTextEdit& sent;
+  QSpinBox& beaconUpDown;
+  // The macro buttons by number (1..36): the table filled at the engine start, else the built ones.
+  const std::array<QPushButton*, 37>& macroButtons;
+  const std::array<QPushButton*, 37>& butMacro;
+  // The window's state: started, shutting down (non-zero), the start-up countdown, the beacon.
+  const bool& engineStarted;
+  const int& shutdownDone;
+  const int& startupCountdown;
+  const bool& beaconOn;
+};
 
 // The automation server: D-Bus service vestrel.VestrelX, object /vestrel/VestrelX, interface
 // vestrel.VestrelX, failures as error replies named vestrel.VestrelX.Error. Each bus client
@@ -32,8 +67,10 @@ class TAutomationServer : public QObject, protected QDBusContext, public Automat
   static constexpr const char* kError = "vestrel.VestrelX.Error";
   static constexpr int kSlots = 8;
 
-  explicit TAutomationServer(TRxForm& form);
+  TAutomationServer();
   ~TAutomationServer() override;
+  // Before any method is called.
+  void Attach(const AutomationLinks& links);
 
   // AutomationPart
   void SetClientCount(int n) override { count_.store(n); }
@@ -108,7 +145,7 @@ class TAutomationServer : public QObject, protected QDBusContext, public Automat
   template <typename Fill>
   void ToEachClient(const char* name, Fill&& fill);
 
-  TRxForm& form_;
+  std::optional<AutomationLinks> l_;
   QDBusConnection bus_{QString()};
   QDBusServiceWatcher watcher_;
   std::map<QString, int> objects_;  // client's unique name -> its slot (-1: none)

@@ -4,7 +4,10 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
-#include "app/rx_form.h"
+#include "app/engine_driver.h"
+#include "app/message_boxes.h"
+#include "engine/engine.h"
+#include "engine/engine_window.h"
 #include "engine/messages.h"
 #include "io/capture_status.h"
 #include "memo/qt/styled_memo_widget.h"
@@ -12,68 +15,69 @@
 
 namespace vestrel {
 
-TCaptureFiles::TCaptureFiles(TRxForm& form, MessageBoxSink& boxes, FileDialogs& dialogs, ShellOpener& opener,
-                             Clock& clock)
-    : form_(form),
-      wave_(*this, boxes, dialogs, clock),
-      streams_(*this, boxes, dialogs, opener, form.TextCaptureFile) {}
+TCaptureFiles::TCaptureFiles(TextCaptureStream& textFile, MessageBoxSink& boxes, FileDialogs& dialogs,
+                             ShellOpener& opener, Clock& clock)
+    : wave_(*this, boxes, dialogs, clock), streams_(*this, boxes, dialogs, opener, textFile) {}
 
 void TCaptureFiles::ShowCaptureStatus() {
-  form_.SetPanelText(4, CaptureStatusText(streams_.TextCaptureOn(), streams_.KissCaptureOn(), wave_.WaveCaptureOn()));
+  l_->window.SetPanelText(
+      4, CaptureStatusText(streams_.TextCaptureOn(), streams_.KissCaptureOn(), wave_.WaveCaptureOn()));
 }
 
-void TCaptureFiles::OpenBufferInEditor() { streams_.OpenBufferinN1Click(form_.RxMemo->Lines()); }
+void TCaptureFiles::OpenBufferInEditor() {
+  streams_.OpenBufferinN1Click(l_->rxMemo.Lines());
+}
 
 void TCaptureFiles::SetMenuEnabled(std::string_view item, bool enabled) {
-  form_.SetMenuEnabled(item, enabled);
+  l_->window.SetMenuEnabled(item, enabled);
 }
 
 void TCaptureFiles::SetReplayButtonEnabled(bool enabled) {
-  form_.ReplayButton()->setEnabled(enabled);
+  l_->replayButton.setEnabled(enabled);
 }
 
 void TCaptureFiles::SetSaveButtonEnabled(bool enabled) {
-  form_.SaveButton()->setEnabled(enabled);
+  l_->saveButton.setEnabled(enabled);
 }
 
 void TCaptureFiles::FocusSentMemo() {
-  form_.Sent->setFocus();
+  l_->sent.setFocus();
 }
 
 void TCaptureFiles::SetFileLabel(std::string_view text) {
-  form_.FileLabel->setText(QString::fromLatin1(text.data(), qsizetype(text.size())));
+  l_->fileLabel.setText(QString::fromLatin1(text.data(), qsizetype(text.size())));
 }
 
 void TCaptureFiles::SetDisplayPause(int ticks) {
-  form_.engine().display.DisplayPause = ticks;
+  l_->engine.display.DisplayPause = ticks;
 }
 
 int32_t TCaptureFiles::UtcOffsetSetting() const {
-  return form_.settings().UTCoffset;
+  return l_->settings.UTCoffset;
 }
 
 bool TCaptureFiles::EngineClosing() const {
-  return form_.engine().tx.EngineClosing.load();
+  return l_->engine.tx.EngineClosing.load();
 }
 
 void TCaptureFiles::FeedInputBlock(const int16_t* samples, int source) {
-  form_.engineDriver().FeedInputBlock(samples, source);
+  l_->driver.FeedInputBlock(samples, source);
 }
 
 uint32_t TCaptureFiles::CaptureBuffersFull() const {
-  return static_cast<uint32_t>(std::max(0, form_.engineDriver().CaptureBuffersWaiting()));
+  return static_cast<uint32_t>(std::max(0, l_->driver.CaptureBuffersWaiting()));
 }
 
 void TCaptureFiles::ProcessSoundInput() {
-  form_.engineDriver().ProcessSoundInput();
+  l_->driver.ProcessSoundInput();
 }
 
 void TCaptureFiles::ProcessMessages() {
-  form_.appControl().ProcessMessages();
+  l_->app.ProcessMessages();
 }
 
 void TCaptureFiles::PostWaveInData() {
-  form_.Post(WM_WAVEIN_DATA);
+  l_->window.Post(WM_WAVEIN_DATA);
 }
 
 }  // namespace vestrel

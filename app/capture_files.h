@@ -1,5 +1,9 @@
 #pragma once
+#include <optional>
 #include <string>
+
+class QLabel;
+class QWidget;
 
 #include "app/capture_streams.h"
 #include "app/form_parts.h"
@@ -11,14 +15,35 @@
 
 namespace vestrel {
 
-class TRxForm;
+class AppControl;
+class EngineDriver;
+class EngineWindow;
+class StyledMemoWidget;
+class TEngine;
+
+// What the capture files work on, handed over once the engine and the window's controls exist.
+struct CaptureLinks {
+  EngineWindow& window;  // panel 4, the capture menu items, the posted input message
+  TEngine& engine;       // the display pause, the engine's closing flag
+  EngineDriver& driver;  // decoding from a file feeds its input blocks
+  const TAppSettings& settings;
+  AppControl& app;
+  StyledMemoWidget& rxMemo;
+  QWidget& replayButton;
+  QWidget& saveButton;
+  QWidget& sent;
+  QLabel& fileLabel;
+};
 
 // The window's capture files and audio files: the text and KISS capture files, the wave
 // capture, decoding from a file and the audio history, with the capture indicator of status
 // panel 4, and the receive window opened in the text editor.
 class TCaptureFiles final : public CapturePart, private WaveCommandsHost, private CaptureStreamsHost {
  public:
-  TCaptureFiles(TRxForm& form, MessageBoxSink& boxes, FileDialogs& dialogs, ShellOpener& opener, Clock& clock);
+  TCaptureFiles(TextCaptureStream& textFile, MessageBoxSink& boxes, FileDialogs& dialogs, ShellOpener& opener,
+                Clock& clock);
+  // Before the first capture or decode.
+  void Attach(const CaptureLinks& links) { l_.emplace(links); }
 
   void OpenTextCapture(const std::string& name) override { streams_.OpenTextCaptureFile(name); }
   void OpenCaptureFile1Click() override { streams_.OpenCaptureFile1Click(); }
@@ -63,7 +88,7 @@ class TCaptureFiles final : public CapturePart, private WaveCommandsHost, privat
   void ProcessMessages() override;
   void PostWaveInData() override;
 
-  TRxForm& form_;
+  std::optional<CaptureLinks> l_;
   WaveCommands wave_;
   TCaptureStreams streams_;
 };

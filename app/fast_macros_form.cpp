@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <QTextOption>
 
-#include "app/rx_form.h"
+#include "app/form_parts.h"
 
 namespace vestrel {
 
@@ -67,7 +67,7 @@ void TFastMacrosForm::resizeEvent(QResizeEvent* e) {
   FormResize();
 }
 
-void TFastMacrosForm::Edit(TRxForm& form, int n) {
+void TFastMacrosForm::Edit(MacroEditorHost& form, int n) {
   if (n < 1 || n > 36) return;
   form_ = &form;
   const int k = (n - 1) % 12 + 1;

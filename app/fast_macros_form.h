@@ -10,7 +10,7 @@ class QPushButton;
 
 namespace vestrel {
 
-class TRxForm;
+class MacroEditorHost;
 
 // The editor of the three macros of one function key (plain, Ctrl, Alt): a caption and a
 // macro text each. Created hidden at start-up; a right click on a macro button fills and shows it.
@@ -20,7 +20,7 @@ class TFastMacrosForm : public MacroEditorDialog {
 
   // The three pairs of the function key of button n (1..36) from the window's macro table, shown
   // on top with the focus in the macro edit of button n's bank.
-  void Edit(TRxForm& form, int n);
+  void Edit(MacroEditorHost& form, int n);
   // Macros and button names k, k + 12, k + 24 from the edits; the three buttons take their captions.
   void Apply();
   void OkButtonClick();
@@ -55,7 +55,7 @@ class TFastMacrosForm : public MacroEditorDialog {
   std::array<QLineEdit*, 3> Names() const { return {FBNEdit1, FBNEdit2, FBNEdit3}; }
   std::array<QPlainTextEdit*, 3> Macros() const { return {FastMacroEdit1, FastMacroEdit2, FastMacroEdit3}; }
 
-  TRxForm* form_ = nullptr;
+  MacroEditorHost* form_ = nullptr;
   std::array<ByteEdit, 3> macroBytes_;
   std::array<ByteEdit, 3> nameBytes_;
 };

@@ -4,10 +4,13 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QToolButton>
+#include <optional>
 #include <utility>
 
+#include "app/engine_driver.h"
 #include "app/macro_language.h"
-#include "app/rx_form.h"
+#include "app/qso_panel.h"
+#include "engine/engine.h"
 #include "memo/code_pages.h"
 #include "memo/qt/styled_memo_widget.h"
 
@@ -18,124 +21,115 @@ std::string ShortDateText(const CivilTime& t, const QLocale& locale) {
   return ToChars(FromUtf16(s.toStdU16String(), 1252));
 }
 
-// The escapes' targets in the main window. A friend of TRxForm: the beacon, the transmit
-// control and the logger link are its own.
+// The escapes' targets in the main window, through the links it was attached to.
 class TFormMacroHost final : public MacroHost {
  public:
-  explicit TFormMacroHost(TRxForm& form) : f_(form) {}
+  TFormMacroHost(TMacroTable& table, const TAppSettings& settings, Clock& clock)
+      : table_(table), settings_(settings), clock_(clock) {}
+  void Attach(const FormMacroLinks& links) { l_.emplace(links); }
 
-  TxSymbolQueue& Queue() override { return f_.engine_->TxQueue; }
-  TTxState& Tx() override { return f_.engine_->tx; }
-  void SetTxLineState(int32_t state) override { f_.engine_->params.TxLineState = state; }
-  int Mode() const override { return f_.CurrentMode(); }
-  bool Transmitting() const override { return f_.Transmitting(); }
-  bool Paused() const override { return f_.transmit_->Paused(); }
-  void SetTransmit(bool on) override { f_.SetTransmit(on); }
-  void SetPause(bool on) override { f_.SetPause(on); }
+  TxSymbolQueue& Queue() override { return l_->engine.TxQueue; }
+  TTxState& Tx() override { return l_->engine.tx; }
+  void SetTxLineState(int32_t state) override { l_->engine.params.TxLineState = state; }
+  int Mode() const override { return l_->engine.params.Mode; }
+  bool Transmitting() const override { return l_->commands.Transmitting(); }
+  bool Paused() const override { return l_->transmit.Paused(); }
+  void SetTransmit(bool on) override { l_->commands.SetTransmit(on); }
+  void SetPause(bool on) override { l_->commands.SetPause(on); }
 
-  void HoldTyping() override { f_.transmit_->HoldTyping(); }
-  bool PumpBusy() const override { return f_.transmit_->PumpBusy(); }
-  void KeepCaretAfterSent() override { f_.transmit_->KeepCaretAfterSent(); }
-  void InsertAtCaret(const std::string& text) override { f_.transmit_->InsertAtCaret(text); }
-  void FocusInput() override { f_.Input->setFocus(); }
-  void ClearInput() override { f_.transmit_->ClearInput(); }
+  void HoldTyping() override { l_->transmit.HoldTyping(); }
+  bool PumpBusy() const override { return l_->transmit.PumpBusy(); }
+  void KeepCaretAfterSent() override { l_->transmit.KeepCaretAfterSent(); }
+  void InsertAtCaret(const std::string& text) override { l_->transmit.InsertAtCaret(text); }
+  void FocusInput() override { l_->input.setFocus(); }
+  void ClearInput() override { l_->transmit.ClearInput(); }
   void RunMacroLater(int n) override {
-    TRxForm* form = &f_;
-    QMetaObject::invokeMethod(form, [form, n] { form->RunMacro(n); }, Qt::QueuedConnection);
+    FormCommands* commands = &l_->commands;
+    QMetaObject::invokeMethod(
+        &l_->window, [commands, n] { commands->RunMacro(n); }, Qt::QueuedConnection);
   }
   void Later(std::function<void()> work) override {
-    QMetaObject::invokeMethod(&f_, std::move(work), Qt::QueuedConnection);
+    QMetaObject::invokeMethod(&l_->window, std::move(work), Qt::QueuedConnection);
   }
 
   void SetAfc(bool on) override {
-    f_.AfcButton->setChecked(on);  // the button's handler switches the engine's AFC
+    l_->afcButton.setChecked(on);  // the button's handler switches the engine's AFC
     if (!on) return;
-    f_.engineDriver_->AfcPassNow();
-    f_.engineDriver_->SyncTxFrequencyToRx();
+    l_->driver.AfcPassNow();
+    l_->driver.SyncTxFrequencyToRx();
   }
   void SetTxAfc(bool on) override {
-    if (!f_.TxAfcButton->isEnabled()) return;
-    f_.TxAfcButton->setChecked(on);
-    f_.engineDriver_->SetTxAfc(on);
-    if (on) f_.engineDriver_->SyncTxFrequencyToRx();
+    if (!l_->txAfcButton.isEnabled()) return;
+    l_->txAfcButton.setChecked(on);
+    l_->driver.SetTxAfc(on);
+    if (on) l_->driver.SyncTxFrequencyToRx();
   }
-  void SetRxFrequency(double hz) override { f_.engineDriver_->SetRxFrequency(hz); }
-  void SetTxFrequency(double hz) override { f_.engineDriver_->SetTxFrequency(hz); }
+  void SetRxFrequency(double hz) override { l_->driver.SetRxFrequency(hz); }
+  void SetTxFrequency(double hz) override { l_->driver.SetTxFrequency(hz); }
 
-  void StartBeacon() override {
-    // The beacon text goes out at the next one-second tick.
-    f_.BeaconSeconds = f_.settings_.BeaconPeriod - 1;
-    f_.BeaconOn = true;
-    f_.BeaconButton->setChecked(true);
-    f_.SetPanelText(10, "BEA:W");
-    f_.logger_.NotifyCommand(125);
-  }
-  void StopBeacon() override { f_.StopBeacon(); }
+  // The beacon text goes out at the next one-second tick.
+  void StartBeacon() override { l_->commands.SwitchBeacon(true); }
+  void StopBeacon() override { l_->commands.SwitchBeacon(false); }
 
   void ClearRx() override {
-    f_.RxMemo->Clear();
-    f_.transmit_->ClearPausePoint();
+    l_->rxMemo.Clear();
+    l_->transmit.ClearPausePoint();
   }
-  void ClearSent() override { f_.Sent->clear(); }
-  void ClearQsoFields() override { f_.logger_.ClearQsoPanel(); }
-  std::string QsoFieldText(QsoField field) const override {
-    return ToChars(FromUtf16(Edit(field)->text().toStdU16String(), CodePage()));
-  }
-  void SetQsoFieldText(QsoField field, const std::string& text) override {
-    Edit(field)->setText(QString::fromStdU16String(ToUtf16(ToBytes(text), CodePage())));
-  }
+  void ClearSent() override { l_->sent.clear(); }
+  void ClearQsoFields() override { l_->logger.ClearQsoPanel(); }
+  std::string QsoFieldText(QsoField field) const override { return l_->qso.Text(field); }
+  void SetQsoFieldText(QsoField field, const std::string& text) override { l_->qso.SetText(field, text); }
   void ExportQsoField(const std::string& key, const std::string& value, uint32_t code) override {
-    f_.logger_.ExportQsoField(key, value, code);
+    l_->logger.ExportQsoField(key, value, code);
   }
-  void OtherEditExit() override { f_.logger_.OtherEditExit(); }
+  void OtherEditExit() override { l_->logger.OtherEditExit(); }
   void LoggerCommand(uint32_t code, uint32_t flags) override {
-    f_.logger_.BroadcastQsoChange(static_cast<int>(code), flags);
-    f_.automation_.FireOnCommandEx(code, flags, "");
+    l_->logger.BroadcastQsoChange(static_cast<int>(code), flags);
+    l_->automation.FireOnCommandEx(code, flags, "");
   }
 
-  void ReplayLastAudio(int seconds) override { f_.capture_.ReplayLastAudio(seconds); }
-  void SaveLastAudio(int seconds, bool decodeAfter) override { f_.capture_.SaveLastAudio(seconds, decodeAfter); }
+  void ReplayLastAudio(int seconds) override { l_->capture.ReplayLastAudio(seconds); }
+  void SaveLastAudio(int seconds, bool decodeAfter) override {
+    l_->capture.SaveLastAudio(seconds, decodeAfter);
+  }
 
   std::string ShortDate(const CivilTime& t) const override { return ShortDateText(t, QLocale::system()); }
   void AddSymbol(int symbol) override {
-    if (f_.ShutdownDone == 0) f_.exchangePort_.AddSymbol(symbol);
+    if (l_->shutdownDone == 0) l_->exchangePort.AddSymbol(symbol);
   }
 
-  TMacroTable& macroTable() { return f_.macroTable_; }
-  const TAppSettings& settings() { return f_.settings_; }
-  Clock& clock() { return f_.clock_; }
+  TMacroTable& macroTable() { return table_; }
+  const TAppSettings& settings() { return settings_; }
+  Clock& clock() { return clock_; }
 
  private:
-  QLineEdit* Edit(QsoField field) const {
-    switch (field) {
-      case QsoField::kCall: return f_.CallEdit;
-      case QsoField::kRst: return f_.RSTEdit;
-      case QsoField::kName: return f_.NameEdit;
-      case QsoField::kOther: break;
-    }
-    return f_.OtherEdit;
-  }
-  int CodePage() const { return CodePageOfCharset(f_.settings_.RxFont.FontCharset); }
-
-  TRxForm& f_;
+  TMacroTable& table_;
+  const TAppSettings& settings_;
+  Clock& clock_;
+  std::optional<FormMacroLinks> l_;
 };
 
 namespace {
 
 // The host first, so that it exists before the language that keeps a reference to it.
 struct FormMacroHostHolder {
-  explicit FormMacroHostHolder(TRxForm& form) : host(form) {}
+  FormMacroHostHolder(TMacroTable& table, const TAppSettings& settings, Clock& clock)
+      : host(table, settings, clock) {}
   TFormMacroHost host;
 };
 
-class TFormMacros final : private FormMacroHostHolder, public TMacroLanguage {
+class TFormMacros final : private FormMacroHostHolder, public TMacroLanguage, public FormMacros {
  public:
-  explicit TFormMacros(TRxForm& form)
-      : FormMacroHostHolder(form), TMacroLanguage(host, host.macroTable(), host.settings(), host.clock()) {}
+  TFormMacros(TMacroTable& table, const TAppSettings& settings, Clock& clock)
+      : FormMacroHostHolder(table, settings, clock),
+        TMacroLanguage(host, host.macroTable(), host.settings(), host.clock()) {}
+  void Attach(const FormMacroLinks& links) override { host.Attach(links); }
 };
 
 }  // namespace
 
-std::unique_ptr<MacroPart> MakeFormMacros(TRxForm& form) { return std::make_unique<TFormMacros>(form); }
+std::unique_ptr<MacroPart> MakeFormMacros(TMacroTable& table, const TAppSettings& settings, Clock& clock) {
+  return std::make_unique<TFormMacros>(table, settings, clock);
+}
 
 }  // namespace vestrel

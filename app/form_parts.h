@@ -4,6 +4,7 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "app/app_settings.h"
 #include "app/macro_table.h"
@@ -11,7 +12,15 @@
 #include "engine/modes/packet/kiss_output.h"
 #include "io/capture_audio_link.h"
 
+class QWidget;
+
 namespace vestrel {
+
+class AppControl;
+class EngineDriver;
+class MessageBoxSink;
+class SoundControl;
+class TEngine;
 
 // The main window calls the features that are built apart from it through these small
 // interfaces. Each default does nothing, or reports the feature as absent, and claims no
@@ -301,6 +310,98 @@ class AutomationPart {
   // Offers the server on the session bus; activated: started by the bus for a client, so the
   // program ends when its last client leaves.
   virtual void Register(bool /*activated*/) {}
+};
+
+// The interfaces from here on go the other way: what the parts call back on the main window,
+// which implements them, and what the setup dialog is handed. Each part gets only these and the
+// objects it uses, never the window itself.
+
+// The window's commands as its parts give them (the logger, the automation clients): each
+// passes the window's guards, so that nothing keys the transmitter before the engine start or
+// once the shutdown has begun.
+class FormCommands {
+ public:
+  virtual void SetTransmit(bool on) = 0;
+  virtual void SetPause(bool on) = 0;
+  virtual bool Transmitting() const = 0;
+  // The TX and Pause buttons: each toggles its switch.
+  virtual void TxButtonClick() = 0;
+  virtual void PauseButtonClick() = 0;
+  virtual void RunMacro(int n) = 0;
+  // The beacon on (its first call on the next second) or off, with the logger told.
+  virtual void SwitchBeacon(bool on) = 0;
+
+ protected:
+  ~FormCommands() = default;
+};
+
+// The main window as the automation clients drive it, beside the commands of FormCommands.
+class AutomationHost {
+ public:
+  virtual void SetMenuEnabled(std::string_view item, bool enabled) = 0;
+  // The loop ends after the current message; the shutdown follows.
+  virtual void RequestTermination() = 0;
+  virtual void UpdateMacroButtonHints() = 0;
+  virtual void ShowSetup(int pageNum) = 0;
+  virtual void SetDataExchangePort(int n) = 0;
+  virtual bool SaveSettings() = 0;
+
+ protected:
+  ~AutomationHost() = default;
+};
+
+// The main window as the macro editors see it: the table they edit, the code page its bytes are
+// shown in, what follows an edit, and the settings file that keeps the table.
+class MacroEditorHost {
+ public:
+  virtual TMacroTable& macroTable() = 0;
+  virtual int MacroCodePage() const = 0;
+  virtual void MacroTableEdited() = 0;
+  virtual bool SaveMacros() = 0;
+  virtual bool SaveMacroKeys(std::span<const int> numbers) = 0;
+
+ protected:
+  ~MacroEditorHost() = default;
+};
+
+
+// The main window as the setup dialog applies settings to it.
+class SetupFormHost {
+ public:
+  virtual bool SaveSettings() = 0;
+  virtual void StopTransmissionNow() = 0;
+  virtual void SetDataExchangePort(int n) = 0;
+  virtual bool Transmitting() const = 0;
+  virtual void SetPanelText(int panel, std::string_view text) = 0;
+  virtual void ShowOscillogram(bool on) = 0;
+  virtual void ShowEditFields(bool on) = 0;
+  virtual void ShowMacroRows(int rows) = 0;
+  virtual int MacroRows() const = 0;
+  virtual void ApplyFontSettings() = 0;
+
+ protected:
+  ~SetupFormHost() = default;
+};
+
+// What the setup dialog reads and applies its pages to.
+struct SetupLinks {
+  TAppSettings& settings;
+  TEngine& engine;
+  EngineDriver& driver;
+  SoundControl& sound;
+  AppControl& app;
+  PortsPart& ports;
+  RigPart& rig;
+  ExchangeLibraryPart& exchangeLibrary;
+  CallsignPart& callsigns;
+  DisplayPart& display;
+  MessageBoxSink& boxes;
+  SetupFormHost& window;
+  // The exchange library is in use; the shutdown has begun (non-zero).
+  bool& exchangeLibraryActive;
+  const int& shutdownDone;
+  // The macro buttons' panel, whose height the settings keep.
+  const QWidget& macroPanel;
 };
 
 }  // namespace vestrel

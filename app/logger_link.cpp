@@ -9,8 +9,11 @@
 #include <QPlainTextEdit>
 #include <QToolButton>
 
+#include "app/message_boxes.h"
 #include "app/message_bus.h"
-#include "app/rx_form.h"
+#include "app/qso_panel.h"
+#include "engine/display_flags.h"
+#include "engine/modem_params.h"
 #include "memo/code_pages.h"
 #include "memo/qt/styled_memo_widget.h"
 #include "platform/ini_file.h"
@@ -20,6 +23,8 @@ namespace vestrel {
 uint32_t TLoggerLink::broadcastSequence = 0;
 
 namespace {
+
+using QsoField = TQsoPanel::Field;
 
 constexpr uint32_t kSequenceStep = 0x200;
 constexpr uint32_t kSequenceMask = 0x7F00;
@@ -47,39 +52,24 @@ std::string Upper(std::string_view s) {
 
 }  // namespace
 
-void SwitchBeacon(TRxForm& form, bool on) {
-  if (on) {
-    form.BeaconSeconds = form.settings().BeaconPeriod - 1;
-    form.BeaconOn = true;
-    form.BeaconButton->setChecked(true);
-    form.SetPanelText(10, "BEA:W");
-    form.NotifyCommand(kLinkBeaconOn);
-  } else {
-    form.BeaconSeconds = 0;
-    form.BeaconOn = false;
-    form.BeaconButton->setChecked(false);
-    form.SetPanelText(10, " ");
-    form.NotifyCommand(kLinkBeaconOff);
-  }
-}
-
-TLoggerLink::TLoggerLink(TRxForm& form) : form_(form) {}
+TLoggerLink::TLoggerLink() = default;
 
 TLoggerLink::~TLoggerLink() { delete popup_; }
+
+void TLoggerLink::Attach(const LoggerLinks& links) {
+  l_.emplace(links);
+}
 
 void TLoggerLink::SetDefaults() {
   if (wired_) return;
   wired_ = true;
-  for (QLineEdit* e : {form_.CallEdit, form_.RSTEdit, form_.NameEdit, form_.OtherEdit}) {
-    if (e != nullptr) e->installEventFilter(this);
-  }
+  for (QLineEdit* e : {qso().CallEdit, qso().RSTEdit, qso().NameEdit, qso().OtherEdit})
+    e->installEventFilter(this);
   // Enter moves on through the fields, the last into Input.
-  if (form_.CallEdit != nullptr) {
-    connect(form_.CallEdit, &QLineEdit::returnPressed, this, [this] { form_.RSTEdit->setFocus(); });
-    connect(form_.RSTEdit, &QLineEdit::returnPressed, this, [this] { form_.NameEdit->setFocus(); });
-    connect(form_.NameEdit, &QLineEdit::returnPressed, this, [this] { form_.OtherEdit->setFocus(); });
-    connect(form_.OtherEdit, &QLineEdit::returnPressed, this, [this] { form_.Input->setFocus(); });
-  }
+  connect(qso().CallEdit, &QLineEdit::returnPressed, this, [this] { qso().RSTEdit->setFocus(); });
+  connect(qso().RSTEdit, &QLineEdit::returnPressed, this, [this] { qso().NameEdit->setFocus(); });
+  connect(qso().NameEdit, &QLineEdit::returnPressed, this, [this] { qso().OtherEdit->setFocus(); });
+  connect(qso().OtherEdit, &QLineEdit::returnPressed, this, [this] { l_->input.setFocus(); });
   popup_ = new QMenu();
   popup_->setObjectName(QStringLiteral("PopupMenu1"));
   QAction* title = popup_->addAction(QString());
@@ -99,43 +89,33 @@ bool TLoggerLink::eventFilter(QObject* watched, QEvent* e) {
   // program, a menu or a popup) does not.
   if (e->type() == QEvent::FocusOut && static_cast<QFocusEvent*>(e)->reason() != Qt::ActiveWindowFocusReason &&
       static_cast<QFocusEvent*>(e)->reason() != Qt::PopupFocusReason) {
-    if (watched == form_.CallEdit) CallEditExit();
-    if (watched == form_.RSTEdit) RSTEditExit();
-    if (watched == form_.NameEdit) NameEditExit();
-    if (watched == form_.OtherEdit) OtherEditExit();
+    if (watched == qso().CallEdit) CallEditExit();
+    if (watched == qso().RSTEdit) RSTEditExit();
+    if (watched == qso().NameEdit) NameEditExit();
+    if (watched == qso().OtherEdit) OtherEditExit();
   }
   return false;
 }
 
 std::string TLoggerLink::KeyFor(const std::string& key) const {
-  const int channel = form_.settings().MessageChannel;
+  const int channel = l_->settings.MessageChannel;
   return channel >= 2 ? key + std::to_string(channel) : key;
 }
 
-std::string TLoggerLink::FieldText(const QLineEdit* edit) const {
-  const std::u16string u = edit->text().toStdU16String();
-  return ToChars(FromUtf16(u, CodePageOfCharset(form_.settings().RxFont.FontCharset)));
-}
-
-void TLoggerLink::SetFieldText(QLineEdit* edit, const std::string& text) {
-  const std::u16string u = ToUtf16(ToBytes(text), CodePageOfCharset(form_.settings().RxFont.FontCharset));
-  edit->setText(QString::fromStdU16String(u));
-}
-
 void TLoggerLink::ToClipboard(const std::string& text) {
-  const std::u16string u = ToUtf16(ToBytes(text), CodePageOfCharset(form_.settings().RxFont.FontCharset));
+  const std::u16string u = ToUtf16(ToBytes(text), CodePageOfCharset(l_->settings.RxFont.FontCharset));
   if (QClipboard* c = QGuiApplication::clipboard()) c->setText(QString::fromStdU16String(u));
 }
 
 void TLoggerLink::ReportExportFailure(const std::string& why) {
   if (exportFailureShown_) return;
   exportFailureShown_ = true;
-  form_.boxes().ShowMessage("Error", "The logger's file cannot be written: " + why);
+  l_->boxes.ShowMessage("Error", "The logger's file cannot be written: " + why);
 }
 
 template <typename F>
 void TLoggerLink::UpdateExportIni(F&& change) {
-  const std::string path = LoggerIniPath(form_.settings().ExportIniFile);
+  const std::string path = LoggerIniPath(l_->settings.ExportIniFile);
   IniFile ini;
   std::string error;
   // A file that exists but cannot be read is not replaced by one holding only our keys.
@@ -149,34 +129,34 @@ void TLoggerLink::UpdateExportIni(F&& change) {
 }
 
 void TLoggerLink::WriteExportKey(const std::string& key, const std::string& value) {
-  const std::string& section = form_.settings().ExportIniSection;
+  const std::string& section = l_->settings.ExportIniSection;
   UpdateExportIni([&](IniFile& ini) { ini.WriteText(section, key, value); });
 }
 
 void TLoggerLink::NotifyCommand(int code) {
-  const int channel = form_.settings().MessageChannel;
+  const int channel = l_->settings.MessageChannel;
   if (channel != 0) {
     const uint32_t w = static_cast<uint32_t>(code) | ((static_cast<uint32_t>(channel - 1) << 24) & 0x0F000000u);
-    if (MessageBus* bus = form_.messageBus()) bus->BroadcastTandelMessage(w, 0);
+    if (MessageBus* bus = l_->bus()) bus->BroadcastTandelMessage(w, 0);
   }
-  form_.automation().FireOnCommand(static_cast<uint32_t>(code));
+  l_->automation.FireOnCommand(static_cast<uint32_t>(code));
 }
 
 void TLoggerLink::BroadcastQsoChange(int code, uint32_t fields) {
-  const int channel = form_.settings().MessageChannel;
+  const int channel = l_->settings.MessageChannel;
   if (channel == 0) return;
   const uint32_t w = static_cast<uint32_t>(code) | broadcastSequence |
                      ((static_cast<uint32_t>(channel - 1) << 24) & 0x0F000000u);
-  if (MessageBus* bus = form_.messageBus()) bus->BroadcastTandelMessage(w, fields);
+  if (MessageBus* bus = l_->bus()) bus->BroadcastTandelMessage(w, fields);
   broadcastSequence = (broadcastSequence + kSequenceStep) & kSequenceMask;
 }
 
 void TLoggerLink::FireCommandExEvent(uint32_t code, uint32_t fields, const std::string& text) {
-  form_.automation().FireOnCommandEx(code, fields, text);
+  l_->automation.FireOnCommandEx(code, fields, text);
 }
 
 void TLoggerLink::ExportQsoField(const std::string& key, const std::string& value, uint32_t code) {
-  const TAppSettings& s = form_.settings();
+  const TAppSettings& s = l_->settings;
   if (s.CopyTransferredData != 0) ToClipboard(value);
   if (s.MessageChannel != 0) {
     UpdateExportIni([&](IniFile& ini) { ini.WriteString(s.ExportIniSection, KeyFor(key), value); });
@@ -186,14 +166,14 @@ void TLoggerLink::ExportQsoField(const std::string& key, const std::string& valu
 }
 
 void TLoggerLink::ClearQsoPanel() {
-  const TAppSettings& s = form_.settings();
-  form_.engine().display.DisplayPause = 0;
-  SetFieldText(form_.CallEdit, s.CallOnClear);
-  SetFieldText(form_.RSTEdit, s.RSTOnClear);
-  SetFieldText(form_.NameEdit, s.NameOnClear);
-  SetFieldText(form_.OtherEdit, s.OtherOnClear);
-  const std::string call = FieldText(form_.CallEdit), rst = FieldText(form_.RSTEdit),
-                    name = FieldText(form_.NameEdit), other = FieldText(form_.OtherEdit);
+  const TAppSettings& s = l_->settings;
+  l_->display.DisplayPause = 0;
+  qso().SetText(QsoField::kCall, s.CallOnClear);
+  qso().SetText(QsoField::kRst, s.RSTOnClear);
+  qso().SetText(QsoField::kName, s.NameOnClear);
+  qso().SetText(QsoField::kOther, s.OtherOnClear);
+  const std::string call = qso().Text(QsoField::kCall), rst = qso().Text(QsoField::kRst),
+                    name = qso().Text(QsoField::kName), other = qso().Text(QsoField::kOther);
   const auto useOther = static_cast<uint32_t>(s.UseOther);
   if (s.MessageChannel != 0) {
     UpdateExportIni([&](IniFile& ini) {
@@ -208,11 +188,11 @@ void TLoggerLink::ClearQsoPanel() {
   FireCommandExEvent(kLinkFieldsChanged, kQsoRstSent, rst);
   FireCommandExEvent(kLinkFieldsChanged, kQsoName, name);
   if (useOther != 0) FireCommandExEvent(kLinkFieldsChanged, useOther, other);
-  form_.CallEdit->setFocus();
+  qso().CallEdit->setFocus();
 }
 
 void TLoggerLink::ExportCall(const std::string& call) {
-  const TAppSettings& s = form_.settings();
+  const TAppSettings& s = l_->settings;
   if (s.CopyTransferredData != 0) ToClipboard(call);
   const std::string modeName =
       s.WithCall != 0 ? ModeName() : std::string();
@@ -232,55 +212,61 @@ void TLoggerLink::ExportCall(const std::string& call) {
 }
 
 std::string TLoggerLink::ModeName() {
-  const int32_t mode = form_.engine().params.Mode;
+  const int32_t mode = l_->params.Mode;
   if (mode < 0 || mode >= kModeCount) return {};
-  return form_.engine().modeSwitch.ModeReportNames[static_cast<size_t>(mode)];
+  return l_->modeReportNames[static_cast<size_t>(mode)];
 }
 
-void TLoggerLink::CallEditExit() { ExportCall(FieldText(form_.CallEdit)); }
-void TLoggerLink::RSTEditExit() { ExportQsoField("RprtSent", FieldText(form_.RSTEdit), kQsoRstSent); }
-void TLoggerLink::NameEditExit() { ExportQsoField("Name", FieldText(form_.NameEdit), kQsoName); }
+void TLoggerLink::CallEditExit() {
+  ExportCall(qso().Text(QsoField::kCall));
+}
+void TLoggerLink::RSTEditExit() {
+  ExportQsoField("RprtSent", qso().Text(QsoField::kRst), kQsoRstSent);
+}
+void TLoggerLink::NameEditExit() {
+  ExportQsoField("Name", qso().Text(QsoField::kName), kQsoName);
+}
 
 void TLoggerLink::OtherEditExit() {
-  const auto code = static_cast<uint32_t>(form_.settings().UseOther);
-  if (const char* key = OtherFieldKey(code)) ExportQsoField(key, FieldText(form_.OtherEdit), code);
+  const auto code = static_cast<uint32_t>(l_->settings.UseOther);
+  if (const char* key = OtherFieldKey(code)) ExportQsoField(key, qso().Text(QsoField::kOther), code);
 }
 
 void TLoggerLink::PickWord(std::string_view text, QPoint globalPos) {
   const std::string word = CleanPickedWord(text);
   if (word.empty()) return;
-  if (form_.settings().ContestMode != 0) {
+  if (l_->settings.ContestMode != 0) {
     CaptureCallOrNumber(word);
     return;
   }
   if (popup_ == nullptr) SetDefaults();
   popupWord_ = word;
-  form_.engine().display.DisplayPause = 200;
+  l_->display.DisplayPause = 200;
   popup_->actions().first()->setText(
-      QString::fromStdU16String(ToUtf16(ToBytes(word), CodePageOfCharset(form_.settings().RxFont.FontCharset))));
+      QString::fromStdU16String(ToUtf16(ToBytes(word), CodePageOfCharset(l_->settings.RxFont.FontCharset))));
   popup_->popup(globalPos);
 }
 
 void TLoggerLink::ChoosePopupItem(std::string_view item, const std::string& picked) {
   const std::string word = CleanPickedWord(picked);
-  form_.engine().display.DisplayPause = 0;
+  l_->display.DisplayPause = 0;
   if (item == "Copy") {
     ToClipboard(word);
     return;
   }
   if (item == "Call") {
-    SetFieldText(form_.CallEdit, word);
+    qso().SetText(QsoField::kCall, word);
     ExportCall(word);
     return;
   }
   if (item == "Name") {
-    SetFieldText(form_.NameEdit, word);
+    qso().SetText(QsoField::kName, word);
     ExportQsoField("Name", word, kQsoName);
     return;
   }
   for (const PopupItem& p : kPopupItems) {
     if (item != p.caption) continue;
-    if (static_cast<uint32_t>(form_.settings().UseOther) == p.code) SetFieldText(form_.OtherEdit, word);
+    if (static_cast<uint32_t>(l_->settings.UseOther) == p.code) qso().SetText(QsoField::kOther, word);
     ExportQsoField(p.key, word, p.code);
     return;
   }
@@ -290,20 +276,20 @@ void TLoggerLink::CaptureCallOrNumber(const std::string& picked) {
   const std::string w = Upper(CleanPickedWord(picked));
   if (w.empty()) return;
   if (LooksLikeCall(w)) {
-    SetFieldText(form_.CallEdit, w);
+    qso().SetText(QsoField::kCall, w);
     ExportQsoField("Call", w, kQsoCall);
     return;
   }
-  if (static_cast<uint32_t>(form_.settings().UseOther) == kQsoNumberRcvd) SetFieldText(form_.OtherEdit, w);
+  if (static_cast<uint32_t>(l_->settings.UseOther) == kQsoNumberRcvd) qso().SetText(QsoField::kOther, w);
   ExportQsoField("NumberRcvd", w, kQsoNumberRcvd);
 }
 
 void TLoggerLink::HandleCommand(uint32_t wParam, uint32_t lParam) {
-  const TAppSettings& s = form_.settings();
+  const TAppSettings& s = l_->settings;
   if (s.MessageChannel == 0) return;
   if (!CommandAddresses(wParam, s.MessageChannel)) return;
   if ((wParam & 0xFFFFFFu) <= kLinkMacroLast) {
-    form_.RunMacro(static_cast<int>(wParam & 0xFFFFFFu));
+    l_->commands.RunMacro(static_cast<int>(wParam & 0xFFFFFFu));
     return;
   }
   switch (wParam & 0xFFu) {
@@ -313,23 +299,39 @@ void TLoggerLink::HandleCommand(uint32_t wParam, uint32_t lParam) {
       IniFile ini;
       ini.Load(LoggerIniPath(s.ExternIniFile));
       const std::string call = TrimmedWord(ini.ReadString(s.ExternIniSection, key, "."));
-      form_.callsigns().Highlight(call, static_cast<int32_t>(lParam));
+      l_->callsigns.Highlight(call, static_cast<int32_t>(lParam));
       break;
     }
-    case kLinkPauseOff: form_.SetPause(false); break;
-    case kLinkPauseOn: form_.SetPause(true); break;
-    case kLinkPauseToggle: form_.SetPause(!form_.transmit().Paused()); break;
-    case kLinkReceive: form_.SetTransmit(false); break;
-    case kLinkTransmit: form_.SetTransmit(true); break;
-    case kLinkTransmitToggle: form_.SetTransmit(!form_.Transmitting()); break;
-    case kLinkBeaconOff: SwitchBeacon(form_, false); break;
-    case kLinkBeaconOn: SwitchBeacon(form_, true); break;
+    case kLinkPauseOff:
+      l_->commands.SetPause(false);
+      break;
+    case kLinkPauseOn:
+      l_->commands.SetPause(true);
+      break;
+    case kLinkPauseToggle:
+      l_->commands.PauseButtonClick();
+      break;
+    case kLinkReceive:
+      l_->commands.SetTransmit(false);
+      break;
+    case kLinkTransmit:
+      l_->commands.SetTransmit(true);
+      break;
+    case kLinkTransmitToggle:
+      l_->commands.TxButtonClick();
+      break;
+    case kLinkBeaconOff:
+      l_->commands.SwitchBeacon(false);
+      break;
+    case kLinkBeaconOn:
+      l_->commands.SwitchBeacon(true);
+      break;
     case kLinkNotSaved1:
     case kLinkNotSaved2:
       // One box at a time: a logger that repeats itself meanwhile is not heard again.
       if (lParam == 0 && !notSavedOpen_) {
         notSavedOpen_ = true;
-        form_.boxes().ShowMessage("Error", "QSO not saved into the log!");
+        l_->boxes.ShowMessage("Error", "QSO not saved into the log!");
         notSavedOpen_ = false;
       }
       break;

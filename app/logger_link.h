@@ -1,7 +1,10 @@
 #pragma once
 #include <QObject>
 #include <QPoint>
+#include <array>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -10,13 +13,32 @@
 
 class QLineEdit;
 class QMenu;
+class QWidget;
 
 namespace vestrel {
 
-class TRxForm;
+class MessageBus;
+class MessageBoxSink;
+class TQsoPanel;
+struct TDisplayFlags;
+struct TModemParams;
 
-// The beacon switched on (its first call on the next second) or off, with the logger told.
-void SwitchBeacon(TRxForm& form, bool on);
+// What the logger link works on, handed to it once the engine and the window's controls exist.
+struct LoggerLinks {
+  const TAppSettings& settings;
+  TQsoPanel& qso;
+  QWidget& input;  // Enter in the last field moves here
+  // The engine: the display pause, the mode and the logger's names of the modes.
+  TDisplayFlags& display;
+  const TModemParams& params;
+  const std::array<std::string, kModeCount>& modeReportNames;
+  MessageBoxSink& boxes;
+  AutomationPart& automation;
+  CallsignPart& callsigns;
+  FormCommands& commands;
+  // The session bus's messages, once the engine start has made them; null before.
+  std::function<MessageBus*()> bus;
+};
 
 // The logger link and the QSO panel of the main window: the four fields, their exports to the
 // logger's ini file and broadcasts, the commands the logger sends back, and the word picking.
@@ -24,8 +46,10 @@ class TLoggerLink : public QObject, public LoggerLinkPart {
   Q_OBJECT
 
  public:
-  explicit TLoggerLink(TRxForm& form);
+  TLoggerLink();
   ~TLoggerLink() override;
+  // Before any other call.
+  void Attach(const LoggerLinks& links);
 
   // LoggerLinkPart
   void SetDefaults() override;
@@ -64,8 +88,7 @@ class TLoggerLink : public QObject, public LoggerLinkPart {
 
  private:
   std::string KeyFor(const std::string& key) const;
-  std::string FieldText(const QLineEdit* edit) const;
-  void SetFieldText(QLineEdit* edit, const std::string& text);
+  TQsoPanel& qso() const { return l_->qso; }
   void ToClipboard(const std::string& text);
   void ExportCall(const std::string& call);
   std::string ModeName();
@@ -74,7 +97,7 @@ class TLoggerLink : public QObject, public LoggerLinkPart {
   void UpdateExportIni(F&& change);
   void ReportExportFailure(const std::string& why);
 
-  TRxForm& form_;
+  std::optional<LoggerLinks> l_;
   QMenu* popup_ = nullptr;
   std::string popupWord_;
   bool wired_ = false;

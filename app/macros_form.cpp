@@ -4,10 +4,10 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTextOption>
 #include <QTextDocument>
+#include <QTextOption>
 
-#include "app/rx_form.h"
+#include "app/form_parts.h"
 
 namespace vestrel {
 
@@ -107,7 +107,7 @@ void TMacrosForm::resizeEvent(QResizeEvent* e) {
   FormResize();
 }
 
-void TMacrosForm::Edit(TRxForm& form) {
+void TMacrosForm::Edit(MacroEditorHost& form) {
   form_ = &form;
   const int cp = form.MacroCodePage();
   const TMacroTable& t = form.macroTable();

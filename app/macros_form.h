@@ -10,7 +10,7 @@ class QPushButton;
 
 namespace vestrel {
 
-class TRxForm;
+class MacroEditorHost;
 
 // "Edit Macros": the 37 macro texts (Esc, F1..F12, Ctrl+F1..F12, Alt+F1..F12) and the 36
 // captions of the macro buttons in three columns of twelve keys. Created hidden at start-up; it
@@ -20,7 +20,7 @@ class TMacrosForm : public MacroEditorDialog {
   explicit TMacrosForm(QWidget* parent = nullptr);
 
   // The edits from the window's macro table, then shown on top.
-  void Edit(TRxForm& form);
+  void Edit(MacroEditorHost& form);
   // Macro texts 0..36 and button names 1..36 from the edits; the buttons' captions and hints follow.
   void Apply();
   void OkButtonClick();
@@ -47,7 +47,7 @@ class TMacrosForm : public MacroEditorDialog {
   void resizeEvent(QResizeEvent* e) override;
 
  private:
-  TRxForm* form_ = nullptr;
+  MacroEditorHost* form_ = nullptr;
   std::array<ByteEdit, 37> macroBytes_;
   std::array<ByteEdit, 37> nameBytes_;
 };

@@ -5,21 +5,22 @@
 #include <QToolButton>
 #include <thread>
 
-#include "app/rx_form.h"
+#include "app/engine_driver.h"
+#include "engine/engine.h"
+#include "engine/engine_window.h"
 
 namespace vestrel {
 
-TRigLink::TRigLink(TRxForm& form, RigServer* server)
-    : form_(form),
+TRigLink::TRigLink(const RigLinks& links, RigServer* server)
+    : l_(links),
       given_(server),
-      work_(form.settings(), form.settings(), form.engine().params, form.engine().rates,
-            form.engine().rxBlocks,
-            TOmniWork::Links{this, &form.boxes(), [this]() -> RigServer& { return MakeServer(); }}) {}
+      work_(l_.settings, l_.settings, l_.engine.params, l_.engine.rates, l_.engine.rxBlocks,
+            TOmniWork::Links{this, &l_.boxes, [this]() -> RigServer& { return MakeServer(); }}) {}
 
 RigServer& TRigLink::MakeServer() {
   if (given_ != nullptr) return *given_;
   if (!server_) {
-    const TAppSettings& s = form_.settings();
+    const TAppSettings& s = l_.settings;
     RigctldSettings where;
     where.rig1 = {s.Rig1Host, static_cast<uint16_t>(s.Rig1Port)};
     where.rig2 = {s.Rig2Host, static_cast<uint16_t>(s.Rig2Port)};
@@ -30,20 +31,20 @@ RigServer& TRigLink::MakeServer() {
 
 void TRigLink::SetTuneByPanel(std::string_view text) {
   tuneBy_ = std::string(text);
-  if (!notKeyed_) form_.SetPanelText(8, text);
+  if (!notKeyed_) l_.window.SetPanelText(8, text);
 }
 
 void TRigLink::SetNotKeyedMark(bool shown) {
   notKeyed_ = shown;
-  form_.SetPanelText(8, shown ? std::string_view(kNotKeyedMark) : std::string_view(tuneBy_));
+  l_.window.SetPanelText(8, shown ? std::string_view(kNotKeyedMark) : std::string_view(tuneBy_));
 }
 
 void TRigLink::SetTxAfcButtonEnabled(bool enabled) {
-  QToolButton* b = form_.TxAfcButton;
+  QToolButton* b = &l_.txAfcButton;
   if (!enabled) {
     // Raised and TX AFC off: the rig moves, so the transmit tones stay where they are.
     b->setChecked(false);
-    form_.settings().TxAfc = 0;
+    l_.settings.TxAfc = 0;
   }
   b->setEnabled(enabled);
 }
@@ -57,7 +58,7 @@ void TRigLink::Wait(std::chrono::milliseconds time) {
 }
 
 void TRigLink::ShiftRxFrequency(int units) {
-  form_.engineDriver().ShiftRxFrequency(units);
+  l_.driver.ShiftRxFrequency(units);
 }
 
 }  // namespace vestrel

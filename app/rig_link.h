@@ -3,6 +3,8 @@
 #include <memory>
 #include <string>
 
+class QToolButton;
+
 #include "app/form_parts.h"
 #include "io/ptt_ports.h"
 #include "io/rig/omni_work.h"
@@ -10,7 +12,22 @@
 
 namespace vestrel {
 
-class TRxForm;
+class EngineDriver;
+class EngineWindow;
+class MessageBoxSink;
+class TEngine;
+
+// What the rig link works on: the settings (its switches are cleared when the rig cannot do
+// them), the engine's mode, rates and receive blocks with the driver that moves the receive
+// tones, the message boxes, the window's panel 8 and its TX AFC button.
+struct RigLinks {
+  TAppSettings& settings;
+  TEngine& engine;
+  EngineDriver& driver;
+  MessageBoxSink& boxes;
+  EngineWindow& window;
+  QToolButton& txAfcButton;
+};
 
 // The window's rig-control link: TOmniWork over rigctld daemons at the addresses of section
 // "Rigctld", made at the first need and kept for the run. It keys the rig for the keying ports
@@ -18,7 +35,7 @@ class TRxForm;
 class TRigLink final : public RigPart, public KeyingPortHooks, private RigWindow {
  public:
   // server: the rig-control server to use; null: rigctld daemons at the settings' addresses.
-  TRigLink(TRxForm& form, RigServer* server = nullptr);
+  explicit TRigLink(const RigLinks& links, RigServer* server = nullptr);
 
   // RigPart
   void Open() override { work_.StartRigControl(); }
@@ -48,7 +65,7 @@ class TRigLink final : public RigPart, public KeyingPortHooks, private RigWindow
 
   RigServer& MakeServer();
 
-  TRxForm& form_;
+  RigLinks l_;
   RigServer* given_;
   std::string tuneBy_;  // panel 8's own text, shown again when the mark goes
   bool notKeyed_ = false;

@@ -1,9 +1,7 @@
 #include "app/rx_form.h"
-#include "memo/byte_string.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QMouseEvent>
 #include <QCloseEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -12,6 +10,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -30,19 +29,21 @@
 #include "app/callsigns.h"
 #include "app/capture_files.h"
 #include "app/displays.h"
+#include "app/exchange_port.h"
 #include "app/fast_macros_form.h"
 #include "app/form_layout.h"
 #include "app/form_macros.h"
 #include "app/keying_ports.h"
-#include "app/macros_form.h"
-#include "app/exchange_port.h"
 #include "app/linked_exchange_library.h"
 #include "app/logger_link.h"
+#include "app/macros_form.h"
 #include "app/message_bus.h"
 #include "app/no_sound_devices.h"
+#include "app/qso_panel.h"
 #include "app/rig_link.h"
 #include "app/settings_file.h"
 #include "app/transmit_control.h"
+#include "memo/byte_string.h"
 #include "memo/qt/styled_memo_widget.h"
 
 namespace vestrel {
@@ -77,21 +78,23 @@ QString Latin(std::string_view s) { return QString::fromLatin1(s.data(), qsizety
 TRxForm::TRxForm(TRxFormDeps deps)
     : deps_(std::move(deps)),
       boxes_(deps_.boxes != nullptr ? *deps_.boxes : *(ownBoxes_ = std::make_unique<QtMessageBoxes>())),
-      dialogs_(deps_.dialogs != nullptr ? *deps_.dialogs : *(ownDialogs_ = std::make_unique<QtFileDialogs>())),
+      dialogs_(deps_.dialogs != nullptr ? *deps_.dialogs
+                                        : *(ownDialogs_ = std::make_unique<QtFileDialogs>())),
       opener_(deps_.opener != nullptr ? *deps_.opener : *(ownOpener_ = std::make_unique<QtShellOpener>())),
       clock_(deps_.clock != nullptr ? *deps_.clock : *(ownClock_ = std::make_unique<SystemClock>())),
       app_(Use<AppControl>(deps_.app, ownApp_)),
       settingsPart_(Use<TSettingsFile>(deps_.settings, ownSettings_)),
-      logger_(deps_.logger != nullptr ? *deps_.logger : *(ownLogger_ = std::make_unique<TLoggerLink>(*this))),
+      logger_(deps_.logger != nullptr ? *deps_.logger : *(ownLogger_ = std::make_unique<TLoggerLink>())),
       display_(Use<TDisplays>(deps_.display, ownDisplay_)),
-      macros_(deps_.macros != nullptr ? *deps_.macros : *(ownMacros_ = MakeFormMacros(*this))),
-      capture_(deps_.capture != nullptr
-                   ? *deps_.capture
-                   : *(ownCapture_ = std::make_unique<TCaptureFiles>(*this, boxes_, dialogs_, opener_, clock_))),
+      macros_(deps_.macros != nullptr ? *deps_.macros
+                                      : *(ownMacros_ = MakeFormMacros(macroTable_, settings_, clock_))),
+      capture_(deps_.capture != nullptr ? *deps_.capture
+                                        : *(ownCapture_ = std::make_unique<TCaptureFiles>(
+                                                TextCaptureFile, boxes_, dialogs_, opener_, clock_))),
       exchange_(Use<LinkedExchangeLibrary>(deps_.exchange, ownExchange_)),
       exchangePort_(Use<TExchangePort>(deps_.exchangePort, ownExchangePort_)),
       automation_(deps_.automation != nullptr ? *deps_.automation
-                                           : *(ownAutomation_ = std::make_unique<TAutomationServer>(*this))),
+                                              : *(ownAutomation_ = std::make_unique<TAutomationServer>())),
       presence_(deps_.presenceName) {
   setObjectName(QStringLiteral("TRxForm"));
   setWindowTitle(QStringLiteral("Vestrel"));
@@ -108,6 +111,11 @@ TRxForm::TRxForm(TRxFormDeps deps)
       *RxMemo, ReceivedTextLinks{*this, settings_, clock_, TextCaptureFile, exchange_, exchangePort_, *callsigns_,
                                  automation_, logger_});
   engine_ = std::make_unique<TEngine>(*this, *rxSink_);
+  if (auto* link = dynamic_cast<TLoggerLink*>(ownLogger_.get())) {
+    link->Attach({settings_, *QsoPanel, *Input, engine_->display, engine_->params,
+                  engine_->modeSwitch.ModeReportNames, boxes_, automation_, *callsigns_, *this,
+                  [this] { return bus_.get(); }});
+  }
   // The block modes' message files are named by their start time.
   engine_->blockCapture.clock = &clock_;
   // Received packet frames are also written to the KISS capture file while it is open.
@@ -143,7 +151,8 @@ TRxForm::TRxForm(TRxFormDeps deps)
   if (deps_.rig != nullptr) {
     rig_ = deps_.rig;
   } else {
-    auto own = std::make_unique<TRigLink>(*this, deps_.rigServer);
+    auto own = std::make_unique<TRigLink>(
+        RigLinks{settings_, *engine_, *engineDriver_, boxes_, *this, *TxAfcButton}, deps_.rigServer);
     rigLink = own.get();
     rig_ = rigLink;
     ownRig_ = std::move(own);
@@ -173,6 +182,10 @@ TRxForm::TRxForm(TRxFormDeps deps)
     ports_ = own.get();
     ownPorts_ = std::move(own);
   }
+  if (auto* files = dynamic_cast<TCaptureFiles*>(ownCapture_.get())) {
+    files->Attach({*this, *engine_, *engineDriver_, settings_, app_, *RxMemo, *ReplayButton(), *SaveButton(),
+                   *Sent, *FileLabel});
+  }
   // The program's displays draw the engine's spectrum and levels into the window's boxes.
   if (auto* displays = dynamic_cast<TDisplays*>(ownDisplay_.get())) {
     DisplayLinks links;
@@ -189,8 +202,47 @@ TRxForm::TRxForm(TRxFormDeps deps)
   if (deps_.transmit != nullptr) {
     transmit_ = deps_.transmit;
   } else {
-    ownTransmit_ = std::make_unique<TTransmitControl>(*this);
+    TEngine& e = *engine_;
+    ownTransmit_ =
+        std::make_unique<TTransmitControl>(TransmitLinks{e.tx,
+                                                         e.TxQueue,
+                                                         e.SentEcho,
+                                                         e.params,
+                                                         e.display,
+                                                         *engineDriver_,
+                                                         *sound_,
+                                                         settings_,
+                                                         app_,
+                                                         *ports_,
+                                                         *rig_,
+                                                         exchangePort_,
+                                                         macros_,
+                                                         *callsigns_,
+                                                         dialogs_,
+                                                         *rxSink_,
+                                                         logger_,
+                                                         *this,
+                                                         [this](bool on) { SetTransmit(on); },
+                                                         BeaconOn,
+                                                         BeaconSeconds,
+                                                         *Input,
+                                                         *Sent,
+                                                         *TxButton,
+                                                         *PauseButton,
+                                                         MenuItem("Send Text File"),
+                                                         MenuItem("Send a File (Bypass Input Window)")});
     transmit_ = ownTransmit_.get();
+  }
+  if (auto* formMacros = dynamic_cast<FormMacros*>(ownMacros_.get())) {
+    formMacros->Attach({*engine_, *engineDriver_, *transmit_, logger_, automation_, capture_, exchangePort_,
+                        *this, *QsoPanel, *Input, *RxMemo, *Sent, *AfcButton, *TxAfcButton, *this,
+                        ShutdownDone});
+  }
+  if (auto* server = dynamic_cast<TAutomationServer*>(ownAutomation_.get())) {
+    server->Attach(
+        {settings_,    engine_->params, macroTable_,   macros_,      *callsigns_,      *ports_, *transmit_,
+         *this,        *this,           *this,         *Input,       *RxMemo,          *Sent,   *BeaconUpDown,
+         MacroButtons, ButMacro,        EngineStarted, ShutdownDone, StartupCountdown, BeaconOn});
   }
   // The COM writer reports its failures through the window's messages.
   workers_->shared()->SetPoster(this);
@@ -250,31 +302,7 @@ void TRxForm::BuildControls() {
 
   // The QSO panel, placed by hand: its last edit takes the width the others leave
   // (FormResize), so no layout may feed that width back into the window's minimum.
-  QsoPanel = new QWidget(central);
-  QsoPanel->setObjectName(QStringLiteral("QsoPanel"));
-  QsoPanel->setFixedHeight(24);
-  auto addEdit = [&](const char* label, const char* name, int x, int labelWidth, int width) {
-    // The caption's "&" letter is shown underlined; its Alt key belongs to the key table.
-    auto* l = new QLabel(QString::fromLatin1(label).replace(QRegularExpression(QStringLiteral("&(.)")),
-                                                            QStringLiteral("<u>\\1</u>")),
-                         QsoPanel);
-    l->setTextFormat(Qt::RichText);
-    l->setGeometry(x, 3, labelWidth, 18);
-    auto* e = new QLineEdit(QsoPanel);
-    e->setObjectName(QString::fromLatin1(name));
-    e->setGeometry(x + labelWidth, 1, width, 22);
-    return e;
-  };
-  CallEdit = addEdit("&C:", "CallEdit", 2, 30, 90);
-  RSTEdit = addEdit("&R:", "RSTEdit", 126, 28, 40);
-  NameEdit = addEdit("&N:", "NameEdit", 198, 40, 84);
-  // 364 + 46 (gap, Clear and the panel's margin) leaves the 410 that FormResize keeps.
-  OtherEdit = addEdit("&O:", "OtherEdit", 324, 40, 25);
-  ClearEditButton = new QPushButton(QStringLiteral("Cle&ar"), QsoPanel);
-  ClearEditButton->setShortcut(QKeySequence());  // Alt+A is the key table's
-  ClearEditButton->setObjectName(QStringLiteral("ClearEditButton"));
-  ClearEditButton->setFocusPolicy(Qt::NoFocus);
-  ClearEditButton->setGeometry(364 + 25 + 2, 1, 40, 22);
+  QsoPanel = new TQsoPanel(settings_, central);
   addPane(QsoPanel, 0);
 
   // Buttons, spectrum with its scale and tuning row, oscillogram.
@@ -431,7 +459,7 @@ void TRxForm::BuildControls() {
   connect(AfcButton, &QToolButton::toggled, this, [this](bool on) { engineDriver_->SetAfc(on); });
   connect(SqlButton, &QToolButton::toggled, this, [this](bool on) { engineDriver_->SetSquelch(on); });
   connect(SqlUpDown, &QSpinBox::valueChanged, this, [this](int v) { engineDriver_->SetSquelchPosition(v); });
-  connect(ClearEditButton, &QPushButton::clicked, this, [this] { logger_.ClearQsoPanel(); });
+  connect(QsoPanel->ClearEditButton, &QPushButton::clicked, this, [this] { logger_.ClearQsoPanel(); });
   connect(ReplayButton(), &QPushButton::clicked, this, [this] { capture_.ReplayButtonClick(); });
   connect(SaveButton(), &QPushButton::clicked, this, [this] { capture_.SaveButtonClick(); });
   ConnectMacroButtons();

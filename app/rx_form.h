@@ -53,9 +53,9 @@ class MessageBus;
 class NoSoundDevices;
 class StyledMemoWidget;
 class TMacrosForm;
+class TQsoPanel;
 class TSetupForm;
 class TFastMacrosForm;
-class TFormMacroHost;
 
 // A message posted to the main window (both parameters 0).
 class TPostedMessage : public QEvent {
@@ -97,6 +97,61 @@ struct TRxFormDeps {
   bool useDBus = true;
 };
 
+// The main window's state and controls, kept by the window alone: its parts get what they use
+// handed to them. Tests reach them through TRxForm::controls().
+struct TRxFormControls {
+  // State of the start-up, the timer and the shutdown.
+  int StartupCountdown = 100000;
+  int ShutdownDone = 0;
+  bool EngineStarted = false;  // StartEngine has run to its end
+  bool ExchangeLibraryActive = false;
+  bool Timer1Enabled = false;
+  int TickCounter = 0;
+  bool BeaconOn = false;
+  int BeaconSeconds = 0;
+  int LastFreeBuffers = 0;  // the number last shown in panel 11
+  int ResizeCount = 0;      // layouts made by FormResize
+  CommandLineSwitches CommandLine;
+
+  // The text capture file, written by the received-text sink.
+  TextCaptureStream TextCaptureFile;
+
+  // The controls, by their names.
+  StyledMemoWidget* RxMemo = nullptr;
+  StyledMemoWidget* Input = nullptr;
+  QPlainTextEdit* Sent = nullptr;
+  TQsoPanel* QsoPanel = nullptr;                // call, report, name, other and "Clear"
+  QWidget* Panel2 = nullptr;                    // the macro buttons
+  std::array<QPushButton*, 37> ButMacro{};      // 1..36; built by FormCreate
+  std::array<QPushButton*, 37> MacroButtons{};  // the table filled by StartEngine
+  QWidget* TunePanel = nullptr;
+  std::array<QPushButton*, 6> TuneButtons{};  // "<", ">", "<<", ">>", Replay, Save
+  QPushButton* ReplayButton() const { return TuneButtons[4]; }
+  QPushButton* SaveButton() const { return TuneButtons[5]; }
+  // The window's rows, one above the other; the operator drags the bars between them. The
+  // macro buttons, the QSO fields and the oscillogram keep the height they are given.
+  QSplitter* Panes = nullptr;
+  QWidget* DisplayPane = nullptr;  // the buttons beside the spectrum, its scale and tuning row
+  QWidget* FFTBox = nullptr;
+  QWidget* ScalePanel = nullptr;
+  QWidget* PaintBox1 = nullptr;
+  QLabel* FilterLabel = nullptr;
+  QLabel* FileLabel = nullptr;  // " Decoding from file " while a file is decoded
+  QToolButton* TxButton = nullptr;
+  QToolButton* PauseButton = nullptr;
+  QToolButton* AfcButton = nullptr;
+  QToolButton* TxAfcButton = nullptr;
+  QToolButton* SqlButton = nullptr;
+  QSpinBox* SqlUpDown = nullptr;
+  QToolButton* ReverseButton = nullptr;
+  QSpinBox* AfcUpDown = nullptr;       // "Local AFC Deviation", Hz in steps of 5
+  QSpinBox* AfcLimitUpDown = nullptr;  // "Global AFC Deviation", Hz
+  QToolButton* OnTopButton = nullptr;
+  QToolButton* BeaconButton = nullptr;
+  QSpinBox* BeaconUpDown = nullptr;
+  QTimer Timer1;
+};
+
 // The main window. It owns the engine (TEngine) and starts it on the 19th tick of its 100 ms
 // timer, drives it by posted messages and the timer, and stops it once on close.
 class TRxForm : public QMainWindow,
@@ -108,7 +163,12 @@ class TRxForm : public QMainWindow,
                 public TxKeyingPort,
                 public FatalErrorSink,
                 public ReceivedTextHost,
-                public CallHighlighter {
+                public CallHighlighter,
+                public FormCommands,
+                public SetupFormHost,
+                public AutomationHost,
+                public MacroEditorHost,
+                private TRxFormControls {
  public:
   explicit TRxForm(TRxFormDeps deps = {});
   ~TRxForm() override;
@@ -150,8 +210,8 @@ class TRxForm : public QMainWindow,
   void StartEngine();
   // The settings file: every setting (setup dialog, automation), or the macro texts and
   // button names (macro editor). A failure is reported once; the file stays as it was.
-  bool SaveSettings();
-  bool SaveMacros();
+  bool SaveSettings() override;
+  bool SaveMacros() override;
   // The running window.
   void Dispatch(uint32_t message);
   void Timer1Timer();
@@ -194,16 +254,16 @@ class TRxForm : public QMainWindow,
   void Panel2MouseMove(KeyModifiers mods);
   void EditFastMacro(int n);
   void ApplyMacroButtonFont();
-  void UpdateMacroButtonHints();
+  void UpdateMacroButtonHints() override;
   // Macro texts and button captions are bytes, shown through the code page of the receive font.
-  int MacroCodePage() const;
+  int MacroCodePage() const override;
   // "Edit Macros" (rx_form_macro_editors.cpp): the full macro editor, filled and shown on top.
   void EditMacroses1Click();
   // An editor changed the macro table: the buttons' captions and hints follow.
-  void MacroTableEdited();
+  void MacroTableEdited() override;
   // The fast editor's "Save": the macro texts and button names of the numbers given, into the
   // settings file that SaveMacros writes. A failure is reported once; the file stays as it was.
-  bool SaveMacroKeys(std::span<const int> numbers);
+  bool SaveMacroKeys(std::span<const int> numbers) override;
   // The modifiers held now, asked of the system: the window misses a key released while
   // another window had the keyboard.
   KeyModifiers HeldModifiers() const;
@@ -306,29 +366,32 @@ class TRxForm : public QMainWindow,
 
   // Commands that other Parts call; ignored once the shutdown has begun where they would
   // key the transmitter.
-  void SetTransmit(bool on);
+  void SetTransmit(bool on) override;
   void SetPause(bool on) override;
   // The TX and Pause buttons.
-  void TxButtonClick() { SetTransmit(!Transmitting()); }
-  void PauseButtonClick() { SetPause(!transmit_->Paused()); }
-  void RunMacro(int n);
+  void TxButtonClick() override { SetTransmit(!Transmitting()); }
+  void PauseButtonClick() override { SetPause(!transmit_->Paused()); }
+  void RunMacro(int n) override;
+  void SwitchBeacon(bool on) override;
   // The data-exchange COM port, 1..99; anything else is none.
-  void SetDataExchangePort(int n);
+  void SetDataExchangePort(int n) override;
 
   // The setup dialog and what it changes (rx_form_setup.cpp). ShowSetup fills the dialog from
   // the settings and shows it on top, at page pageNum - 1 for pageNum 1..9 (the automation
   // method's numbering); nothing before the engine start has loaded the settings.
-  void ShowSetup(int pageNum);
+  void ShowSetup(int pageNum) override;
   // Back to receive at once, without waiting for the end of the transmission: PTT off, the
   // playback device closed, the transmit state cleared.
-  void StopTransmissionNow();
+  void StopTransmissionNow() override;
   // The oscillogram strip, the QSO edit fields and the rows of macro buttons (0 hides them).
-  void ShowOscillogram(bool on);
-  void ShowEditFields(bool on);
-  void ShowMacroRows(int rows);
-  int MacroRows() const;
+  void ShowOscillogram(bool on) override;
+  void ShowEditFields(bool on) override;
+  void ShowMacroRows(int rows) override;
+  int MacroRows() const override;
   // The fonts and colours of the text windows and the macro buttons, from the settings.
-  void ApplyFontSettings();
+  void ApplyFontSettings() override;
+  // What the setup dialog applies its pages to.
+  SetupLinks SetupFormLinks();
   PortsPart& ports() { return *ports_; }
   ExchangeLibraryPart& exchangeLibrary() { return exchange_; }
   ExchangePortPart& exchangePort() { return exchangePort_; }
@@ -346,7 +409,7 @@ class TRxForm : public QMainWindow,
   EngineDriver& engineDriver() { return *engineDriver_; }
   SoundControl& sound() { return *sound_; }
   TAppSettings& settings() { return settings_; }
-  TMacroTable& macroTable() { return macroTable_; }
+  TMacroTable& macroTable() override { return macroTable_; }
   SerialWorkers& workers() { return *workers_; }
   AppControl& appControl() { return app_; }
   CapturePart& capturePart() { return capture_; }
@@ -354,64 +417,13 @@ class TRxForm : public QMainWindow,
   const PresenceSemaphore& presence() const { return presence_; }
   QAction* MenuItem(std::string_view caption) const;
   QLabel* Panel(int index) const { return panels_[index]; }
+  TQsoPanel& qsoPanel() const { return *QsoPanel; }
+  // The state and controls, for tests and the window's own helpers.
+  TRxFormControls& controls() { return *this; }
+  const TRxFormControls& controls() const { return *this; }
 
-  // State of the start-up, the timer and the shutdown.
-  int StartupCountdown = 100000;
-  int ShutdownDone = 0;
-  bool EngineStarted = false;  // StartEngine has run to its end
-  bool ExchangeLibraryActive = false;
-  bool Timer1Enabled = false;
-  int TickCounter = 0;
-  bool BeaconOn = false;
-  int BeaconSeconds = 0;
-  int LastFreeBuffers = 0;   // the number last shown in panel 11
-  int ResizeCount = 0;       // layouts made by FormResize
-  CommandLineSwitches CommandLine;
-
-  // The text capture file, written by the received-text sink.
-  TextCaptureStream TextCaptureFile;
-
-  // Controls that other Parts act on, by the names they use.
-  StyledMemoWidget* RxMemo = nullptr;
-  StyledMemoWidget* Input = nullptr;
-  QPlainTextEdit* Sent = nullptr;
-  QLineEdit* CallEdit = nullptr;
-  QLineEdit* RSTEdit = nullptr;
-  QLineEdit* NameEdit = nullptr;
-  QLineEdit* OtherEdit = nullptr;
-  QPushButton* ClearEditButton = nullptr;
-  QWidget* QsoPanel = nullptr;
-  QWidget* Panel2 = nullptr;  // the macro buttons
-  std::array<QPushButton*, 37> ButMacro{};  // 1..36; built by FormCreate
-  std::array<QPushButton*, 37> MacroButtons{};  // the table filled by StartEngine
-  QWidget* TunePanel = nullptr;
-  std::array<QPushButton*, 6> TuneButtons{};  // "<", ">", "<<", ">>", Replay, Save
-  QPushButton* ReplayButton() const { return TuneButtons[4]; }
-  QPushButton* SaveButton() const { return TuneButtons[5]; }
-  // The window's rows, one above the other; the operator drags the bars between them. The
-  // macro buttons, the QSO fields and the oscillogram keep the height they are given.
-  QSplitter* Panes = nullptr;
-  QWidget* DisplayPane = nullptr;  // the buttons beside the spectrum, its scale and tuning row
-  QWidget* FFTBox = nullptr;
-  QWidget* ScalePanel = nullptr;
-  QWidget* PaintBox1 = nullptr;
-  QLabel* FilterLabel = nullptr;
-  QLabel* FileLabel = nullptr;  // " Decoding from file " while a file is decoded
-  QToolButton* TxButton = nullptr;
-  QToolButton* PauseButton = nullptr;
-  QToolButton* AfcButton = nullptr;
-  QToolButton* TxAfcButton = nullptr;
-  QToolButton* SqlButton = nullptr;
-  QSpinBox* SqlUpDown = nullptr;
-  QToolButton* ReverseButton = nullptr;
-  QSpinBox* AfcUpDown = nullptr;       // "Local AFC Deviation", Hz in steps of 5
-  QSpinBox* AfcLimitUpDown = nullptr;  // "Global AFC Deviation", Hz
   static constexpr int kMaxAfcDeviationSteps = 100;
   static constexpr int kMaxAfcLimitHz = 4000;
-  QToolButton* OnTopButton = nullptr;
-  QToolButton* BeaconButton = nullptr;
-  QSpinBox* BeaconUpDown = nullptr;
-  QTimer Timer1;
 
   static constexpr int kMacroButtonHeight = 22;
   static constexpr int kOscillogramHeight = 15;
@@ -429,8 +441,6 @@ class TRxForm : public QMainWindow,
   void closeEvent(QCloseEvent* e) override;
 
  private:
-  friend class TFormMacroHost;  // the macro escapes' targets
-
   void BuildControls();
   void BuildMenus();
   QAction* AddItem(QMenu* menu, const char* caption);

@@ -34,7 +34,7 @@ class MacroButtonFilter : public QObject {
       case QEvent::MouseButtonPress: {
         const bool right = static_cast<QMouseEvent*>(e)->button() == Qt::RightButton;
         for (int n = 1; n <= 36; ++n) {
-          if (watched != form_.ButMacro[n]) continue;
+          if (watched != form_.controls().ButMacro[n]) continue;
           if (n <= 12) {
             // The bank from the modifiers held now, so that the action is the one the captions show.
             form_.MacroButtonMouseDown(n, form_.HeldModifiers(), right);
@@ -47,7 +47,8 @@ class MacroButtonFilter : public QObject {
         return false;
       }
       case QEvent::MouseMove:
-        if (watched == form_.Panel2) form_.Panel2MouseMove(ModifiersOf(static_cast<QMouseEvent*>(e)->modifiers()));
+        if (watched == form_.controls().Panel2)
+          form_.Panel2MouseMove(ModifiersOf(static_cast<QMouseEvent*>(e)->modifiers()));
         return false;
       case QEvent::WindowActivate:
         // A modifier may have been released while another window had the keyboard.

@@ -22,10 +22,10 @@ class StepButtonFilter : public QObject {
     if (e->type() != QEvent::MouseButtonPress) return false;
     const auto* m = static_cast<QMouseEvent*>(e);
     const bool tx = m->button() == Qt::RightButton || (m->modifiers() & Qt::ControlModifier) != 0;
-    if (watched == form_.TuneButtons[0]) form_.ButtonLeft1MouseDown(tx);
-    if (watched == form_.TuneButtons[1]) form_.ButtonRight1MouseDown(tx);
-    if (watched == form_.TuneButtons[2]) form_.ButtonLeft5MouseDown(tx);
-    if (watched == form_.TuneButtons[3]) form_.ButtonRight5MouseDown(tx);
+    if (watched == form_.controls().TuneButtons[0]) form_.ButtonLeft1MouseDown(tx);
+    if (watched == form_.controls().TuneButtons[1]) form_.ButtonRight1MouseDown(tx);
+    if (watched == form_.controls().TuneButtons[2]) form_.ButtonLeft5MouseDown(tx);
+    if (watched == form_.controls().TuneButtons[3]) form_.ButtonRight5MouseDown(tx);
     return false;
   }
 

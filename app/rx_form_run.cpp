@@ -9,6 +9,8 @@
 #include <QToolButton>
 
 #include "app/form_layout.h"
+#include "app/logger_words.h"
+#include "app/qso_panel.h"
 #include "app/rx_form.h"
 #include "engine/mode_table.h"
 #include "io/com_writer.h"
@@ -138,8 +140,7 @@ void TRxForm::Timer1Timer() {
 void TRxForm::FormResize() {
   if (StartupCountdown != 0 || ShutdownDone != 0) return;
   FillMacroButtonTable();
-  OtherEdit->resize(OtherEditWidth(width()), OtherEdit->height());
-  ClearEditButton->move(OtherEdit->x() + OtherEdit->width() + 2, ClearEditButton->y());
+  QsoPanel->FitWidth(width());
   const MacroColumns cols = ComputeMacroColumns(Panel2->width());
   for (int n = 1; n <= 36; ++n) {
     QPushButton* b = MacroButtons[n];
@@ -185,10 +186,10 @@ void TRxForm::RunKeyAction(const KeyCommand& cmd) {
     case A::kShiftRxTone: engineDriver_->ShiftRxFrequency(cmd.arg); break;
     case A::kZoom: display_.SetZoom(cmd.arg); break;
     case A::kClearQso: logger_.ClearQsoPanel(); break;
-    case A::kFocusCall: CallEdit->setFocus(); break;
-    case A::kFocusRst: RSTEdit->setFocus(); break;
-    case A::kFocusName: NameEdit->setFocus(); break;
-    case A::kFocusOther: OtherEdit->setFocus(); break;
+    case A::kFocusCall: QsoPanel->CallEdit->setFocus(); break;
+    case A::kFocusRst: QsoPanel->RSTEdit->setFocus(); break;
+    case A::kFocusName: QsoPanel->NameEdit->setFocus(); break;
+    case A::kFocusOther: QsoPanel->OtherEdit->setFocus(); break;
     case A::kClearRx: ClearBuffer1Click(); break;
     case A::kToggleAfc: AfcButton->setChecked(!(AfcButton->isChecked() || settings_.TuneRig != 0)); break;
     case A::kTogglePhaseShow:
@@ -276,12 +277,24 @@ void TRxForm::HighlightRange(int32_t start, int32_t stop, int32_t colour) {
   RxMemo->SetDynStyle(start, stop, style, false, 0, 0, clNone, colour, false);
 }
 
+void TRxForm::SwitchBeacon(bool on) {
+  if (!on) {
+    StopBeacon();
+    return;
+  }
+  BeaconSeconds = settings_.BeaconPeriod - 1;
+  BeaconOn = true;
+  BeaconButton->setChecked(true);
+  SetPanelText(10, "BEA:W");
+  logger_.NotifyCommand(kLinkBeaconOn);
+}
+
 void TRxForm::StopBeacon() {
   BeaconSeconds = 0;
   BeaconOn = false;
   BeaconButton->setChecked(false);
   SetPanelText(10, " ");
-  logger_.NotifyCommand(124);
+  logger_.NotifyCommand(kLinkBeaconOff);
 }
 
 void TRxForm::ShutdownEngine() {

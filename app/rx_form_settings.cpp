@@ -13,6 +13,7 @@
 #include "app/fast_macros_form.h"
 #include "app/font_setting_qt.h"
 #include "app/macros_form.h"
+#include "app/qso_panel.h"
 #include "app/rx_form.h"
 #include "app/settings_file.h"
 #include "memo/qt/styled_memo_widget.h"
@@ -117,7 +118,8 @@ void TRxForm::ApplyPaneSettings() {
   set(DisplayPane, s.FHeight == -1 ? -1 : s.FHeight + DisplayPaneExtra());
   set(Sent, s.SHeight);
   set(Input, s.IHeight);
-  for (QWidget* fixed : {Panel2, QsoPanel, PaintBox1}) sizes[Panes->indexOf(fixed)] = fixed->maximumHeight();
+  for (QWidget* fixed : std::initializer_list<QWidget*>{Panel2, QsoPanel, PaintBox1})
+    sizes[Panes->indexOf(fixed)] = fixed->maximumHeight();
   Panes->setSizes(sizes);
   ApplyWindowRect(macrosForm_, s.MacroLeft, s.MacroTop, s.MacroHeight, s.MacroWidth);
   ApplyWindowRect(fastMacrosForm_, s.FastMacroLeft, s.FastMacroTop, s.FastMacroHeight, s.FastMacroWidth);

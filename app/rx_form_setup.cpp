@@ -3,6 +3,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "app/qso_panel.h"
 #include "app/rx_form.h"
 #include "app/setup_form.h"
 
@@ -54,6 +55,24 @@ void TRxForm::ShowMacroRows(int rows) {
 
 int TRxForm::MacroRows() const {
   return Panel2->height() / kMacroButtonHeight;
+}
+
+SetupLinks TRxForm::SetupFormLinks() {
+  return {settings_,
+          *engine_,
+          *engineDriver_,
+          *sound_,
+          app_,
+          *ports_,
+          *rig_,
+          exchange_,
+          *callsigns_,
+          display_,
+          boxes_,
+          *this,
+          ExchangeLibraryActive,
+          ShutdownDone,
+          *Panel2};
 }
 
 }  // namespace vestrel

@@ -18,9 +18,12 @@
 #include <array>
 #include <functional>
 
+#include "app/engine_driver.h"
 #include "app/font_dialogs.h"
-#include "app/rx_form.h"
+#include "app/message_boxes.h"
 #include "app/setup_tables.h"
+#include "engine/engine.h"
+#include "engine/sound_control.h"
 #include "platform/alsa_wave.h"
 
 namespace vestrel {
@@ -66,9 +69,9 @@ constexpr const char* kExchangeSpeeds[] = {"110",  "300",   "600",   "1200",  "2
 
 }  // namespace
 
-TSetupForm::TSetupForm(TRxForm& form, TSetupFormDeps deps)
+TSetupForm::TSetupForm(const SetupLinks& links, TSetupFormDeps deps)
     : QDialog(nullptr),
-      form_(form),
+      l_(links),
       ownDialogs_(deps.dialogs == nullptr ? std::make_unique<QtFontDialogs>() : nullptr),
       dialogs_(deps.dialogs != nullptr ? *deps.dialogs : *ownDialogs_) {
   if (deps.devices != nullptr) {
@@ -495,20 +498,20 @@ void TSetupForm::SetupOKClick() {
   ApplySetupDialog();
   setWindowFlag(Qt::WindowStaysOnTopHint, false);
   hide();
-  form_.engine().display.DisplayPause = 0;
+  l_.engine.display.DisplayPause = 0;
 }
 
 void TSetupForm::SetupApplyClick() {
   if (applying_) return;
-  form_.engine().display.DisplayPause = 3000;
+  l_.engine.display.DisplayPause = 3000;
   ApplySetupDialog();
 }
 
 void TSetupForm::SetupSaveClick() {
   if (applying_) return;
-  form_.engine().display.DisplayPause = 3000;
+  l_.engine.display.DisplayPause = 3000;
   ApplySetupDialog();
-  form_.SaveSettings();
+  l_.window.SaveSettings();
 }
 
 void TSetupForm::SetupCancelClick() {
@@ -516,7 +519,7 @@ void TSetupForm::SetupCancelClick() {
   if (applying_) return;
   setWindowFlag(Qt::WindowStaysOnTopHint, false);
   hide();
-  form_.engine().display.DisplayPause = 0;
+  l_.engine.display.DisplayPause = 0;
 }
 
 void TSetupForm::closeEvent(QCloseEvent* e) {
@@ -526,7 +529,7 @@ void TSetupForm::closeEvent(QCloseEvent* e) {
     e->ignore();
     return;
   }
-  form_.engine().display.DisplayPause = 0;
+  l_.engine.display.DisplayPause = 0;
   e->accept();
 }
 

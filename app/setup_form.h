@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/app_settings.h"
+#include "app/form_parts.h"
 #include "app/setup_samples.h"
 #include "engine/mode_number.h"
 
@@ -24,7 +25,6 @@ namespace vestrel {
 
 class FontDialogs;
 class QtFontDialogs;
-class TRxForm;
 class WaveBackend;
 
 // What the setup dialog uses that a test replaces. Null entries get the program's own.
@@ -41,7 +41,7 @@ struct TSetupFormDeps {
 // Created hidden at start-up; it lives for the run and is filled anew each time it is shown.
 class TSetupForm : public QDialog {
  public:
-  explicit TSetupForm(TRxForm& form, TSetupFormDeps deps = {});
+  explicit TSetupForm(const SetupLinks& links, TSetupFormDeps deps = {});
   ~TSetupForm() override;
 
   // Every control from the current settings; the three flags cleared.
@@ -260,7 +260,7 @@ class TSetupForm : public QDialog {
   int Flag(const QCheckBox* box, int32_t current) const;
   int Index(const QComboBox* box, int current, int offset = 0) const;
 
-  TRxForm& form_;
+  SetupLinks l_;
   std::unique_ptr<QtFontDialogs> ownDialogs_;
   FontDialogs& dialogs_;
   std::unique_ptr<WaveBackend> ownDevices_;

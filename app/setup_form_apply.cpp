@@ -12,13 +12,15 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/engine_driver.h"
 #include "app/font_dialogs.h"
 #include "app/font_setting_qt.h"
-#include "app/rx_form.h"
+#include "app/message_boxes.h"
 #include "app/settings_file.h"
 #include "app/setup_form.h"
 #include "app/setup_tables.h"
 #include "engine/engine.h"
+#include "engine/sound_control.h"
 #include "memo/code_pages.h"
 #include "memo/sm_support.h"
 
@@ -93,7 +95,7 @@ int TSetupForm::Index(const QComboBox* box, int current, int offset) const {
 }
 
 int TSetupForm::CodePage() const {
-  return CodePageOfCharset(form_.settings().RxFont.FontCharset);
+  return CodePageOfCharset(l_.settings.RxFont.FontCharset);
 }
 
 QString TSetupForm::FromCodePage(const std::string& bytes) const {
@@ -105,11 +107,11 @@ std::string TSetupForm::ToCodePage(const QString& text) const {
 }
 
 bool TSetupForm::Closing() const {
-  return form_.ShutdownDone != 0;
+  return l_.shutdownDone != 0;
 }
 
 void TSetupForm::Pause100Ms() {
-  AppControl& app = form_.appControl();
+  AppControl& app = l_.app;
   for (int i = 0; i < 10; ++i) {
     app.SleepMs(10);
     app.ProcessMessages();
@@ -119,11 +121,11 @@ void TSetupForm::Pause100Ms() {
 // --- filling ---------------------------------------------------------------------------
 
 void TSetupForm::LoadSetupDialog() {
-  const TAppSettings& s = form_.settings();
-  TEngine& engine = form_.engine();
+  const TAppSettings& s = l_.settings;
+  TEngine& engine = l_.engine;
   // 1. The port address; without the port driver the parallel-port types read "NONE".
   XPortEdit->setText(Latin(FormatPortAddress(s.XPortAddress)));
-  const bool noDriver = form_.ports().PortDriverMissing();
+  const bool noDriver = l_.ports.PortDriverMissing();
   for (int type : {2, 3})
     PortTypeBox->setItemText(type, Latin(noDriver ? "NONE" : PortTypeCaptions()[size_t(type)]));
   // 2. The type with its lists, the port, the pins, the FSK line.
@@ -179,7 +181,7 @@ void TSetupForm::LoadSetupDialog() {
   LogSpectrumBox->setChecked(s.LogarithmicSpectrum != 0);
   WaterFallBox->setChecked(s.WaterFall != 0);
   ShowSentInRxBox->setChecked(s.ShowSentInRx != 0);
-  Select(NumOfMacroBox, form_.MacroRows());
+  Select(NumOfMacroBox, l_.window.MacroRows());
   // 5. The samples in the windows' fonts and colours; the display colours.
   RxFont = s.RxFont;
   SentFont = s.SentFont;
@@ -242,7 +244,7 @@ void TSetupForm::ShowSamples() {
 }
 
 void TSetupForm::ShowWaterfall() {
-  TWaterfallSettings w = form_.settings().Waterfall;
+  TWaterfallSettings w = l_.settings.Waterfall;
   for (size_t i = 0; i < CoefficientEdits.size(); ++i) {
     w.*kCoefficients[i] = Coefficient(CoefficientEdits[i], w.*kCoefficients[i]);
   }
@@ -256,7 +258,7 @@ void TSetupForm::ShowWaterfall() {
 void TSetupForm::FillPortLists(int numberIndex) {
   int type = PortTypeBox->currentIndex();
   if (type < 0 || type > 6) type = 0;
-  if (form_.ports().PortDriverMissing() && (type == 2 || type == 3)) type = 0;
+  if (l_.ports.PortDriverMissing() && (type == 2 || type == 3)) type = 0;
   PortTypeBox->setCurrentIndex(type);
 
   QStringList numbers;
@@ -447,13 +449,13 @@ void TSetupForm::ModeAsEditChange() {
 
 void TSetupForm::ShowOmniSetupButton1Click() {
   OmniSetupUsed = true;
-  const int result = form_.rig().ShowSetupDialog();
+  const int result = l_.rig.ShowSetupDialog();
   std::string text =
       "rigctld has no setup dialog of its own: the rig is set up where rigctld is started. Vestrel "
       "reaches RIG1 and RIG2 at the addresses in section [Rigctld] of the settings file (Rig1Host, "
       "Rig1Port, Rig2Host, Rig2Port).";
   if (result != 0) text.insert(0, "Problem with OmniRig starting!\r\n\r\n");
-  form_.boxes().ShowMessage(result != 0 ? "OmniRig Error" : "OmniRig", text);
+  l_.boxes.ShowMessage(result != 0 ? "OmniRig Error" : "OmniRig", text);
 }
 
 // --- applying --------------------------------------------------------------------------
@@ -463,7 +465,7 @@ void TSetupForm::ApplySetupDialog() {
   if (applying_ || Closing()) return;
   applying_ = true;
   ApplyPorts();
-  TAppSettings& s = form_.settings();
+  TAppSettings& s = l_.settings;
   s.MessageChannel = Index(MessageChannelBox, s.MessageChannel);
   ApplyExchangeLibrary();
   ApplySoundDevices();
@@ -481,8 +483,8 @@ void TSetupForm::ApplySetupDialog() {
 }
 
 void TSetupForm::ApplyPorts() {
-  TAppSettings& s = form_.settings();
-  PortsPart& ports = form_.ports();
+  TAppSettings& s = l_.settings;
+  PortsPart& ports = l_.ports;
   // 1. The parallel-port types are "NONE" without the port driver.
   const int shownType = PortTypeBox->currentIndex();
   if (ports.PortDriverMissing() && (shownType == 2 || shownType == 3)) {
@@ -510,27 +512,27 @@ void TSetupForm::ApplyPorts() {
   ports.ClosePortsToReopen();
   static_cast<KeyingPortSettings&>(s) = k;
   s.UseTxD = useTxD ? 1 : 0;
-  form_.engine().tx.UseTxD = useTxD;
+  l_.engine.tx.UseTxD = useTxD;
   ports.SetPttPort(k.PttPortType, k.PttPortNumber, k.PttPin, k.PowerPin1, k.PowerPin2);
-  form_.SetDataExchangePort(k.ExchangePortNumber);
+  l_.window.SetDataExchangePort(k.ExchangePortNumber);
 }
 
 void TSetupForm::ApplyExchangeLibrary() {
-  TAppSettings& s = form_.settings();
+  TAppSettings& s = l_.settings;
   const int channel = Index(ExCanalBox, s.ExCanal);
   if (channel == s.ExCanal) return;
-  form_.ExchangeLibraryActive = false;
-  form_.exchangeLibrary().Deactivate();
+  l_.exchangeLibraryActive = false;
+  l_.exchangeLibrary.Deactivate();
   s.ExCanal = channel;
   if (channel == 0) return;
   Pause100Ms();
   if (Closing()) return;
-  form_.ExchangeLibraryActive = form_.exchangeLibrary().Init(channel);
-  if (!form_.ExchangeLibraryActive) form_.boxes().ShowMessage("Error", "ZOZARIRI.DLL initialization error!");
+  l_.exchangeLibraryActive = l_.exchangeLibrary.Init(channel);
+  if (!l_.exchangeLibraryActive) l_.boxes.ShowMessage("Error", "ZOZARIRI.DLL initialization error!");
 }
 
 void TSetupForm::ApplySoundDevices() {
-  TAppSettings& s = form_.settings();
+  TAppSettings& s = l_.settings;
   const int input = Index(InputCardNumBox, s.SoundCardNumber, -1);
   const int output = Index(OutputCardNumBox, s.OutSoundCardNumber, -2);
   const int inChannel = Index(InputCardChannelBox, s.InputCardChannel);
@@ -542,9 +544,9 @@ void TSetupForm::ApplySoundDevices() {
   if (Closing()) return;
   // A transmission would lose its playback device with nothing left to end it: back to
   // receive first, PTT off.
-  form_.StopTransmissionNow();
-  TEngine& engine = form_.engine();
-  SoundControl& sound = form_.sound();
+  l_.window.StopTransmissionNow();
+  TEngine& engine = l_.engine;
+  SoundControl& sound = l_.sound;
   engine.tx.SoundDevicesBusy = true;
   Pause100Ms();
   sound.CloseSoundOutput();
@@ -554,14 +556,14 @@ void TSetupForm::ApplySoundDevices() {
   s.InputCardChannel = inChannel;
   s.OutputCardChannel = outChannel;
   engine.tx.OutputCardChannel = outChannel;
-  form_.engineDriver().SetSoundDevices({input, inChannel, output});
+  l_.driver.SetSoundDevices({input, inChannel, output});
   // The playback device opens again with the next transmission.
   if (!Closing()) sound.OpenSoundInput();
   engine.tx.SoundDevicesBusy = false;
 }
 
 void TSetupForm::ApplyRates() {
-  TAppSettings& s = form_.settings();
+  TAppSettings& s = l_.settings;
   bool changed = false;
   for (auto [edit, rate] :
        {std::pair{InSamplingRateEdit, &s.SamplingFreq}, std::pair{OutSamplingRateEdit, &s.OutSamplingFreq}}) {
@@ -575,39 +577,39 @@ void TSetupForm::ApplyRates() {
     edit->setText(Latin(FormatSampleRate(*rate)));
   }
   if (!changed || Closing()) return;
-  EngineDriver& driver = form_.engineDriver();
+  EngineDriver& driver = l_.driver;
   driver.InitInputConverter(s.SamplingFreq);
-  form_.engine().rates.OutSamplingFreq = s.OutSamplingFreq;
+  l_.engine.rates.OutSamplingFreq = s.OutSamplingFreq;
   // Every count derived from the rates follows: speed, shift and mode set again.
   driver.ApplySpeedShiftMode();
 }
 
 void TSetupForm::ApplyDuplex() {
-  TAppSettings& s = form_.settings();
+  TAppSettings& s = l_.settings;
   const int duplex = Flag(DuplexCardBox, s.UseDuplex);
   if (duplex == s.UseDuplex) return;
   s.UseDuplex = duplex;
-  TEngine& engine = form_.engine();
+  TEngine& engine = l_.engine;
   engine.tx.UseDuplex = duplex != 0;
   if (duplex != 0 || Closing()) return;
   // Half duplex: the device the other direction does not use now closes.
   engine.tx.SoundDevicesBusy = true;
   Pause100Ms();
-  if (form_.Transmitting()) {
-    form_.sound().CloseSoundInput();
+  if (l_.window.Transmitting()) {
+    l_.sound.CloseSoundInput();
   } else {
-    form_.sound().CloseSoundOutput();
+    l_.sound.CloseSoundOutput();
   }
   engine.tx.SoundDevicesBusy = false;
 }
 
 void TSetupForm::ApplyMoxPage() {
-  TAppSettings& s = form_.settings();
+  TAppSettings& s = l_.settings;
   s.WordMode = Flag(WholeWordBox, s.WordMode);
   s.AfcAtClick = Flag(AfcAtMouseBox, s.AfcAtClick);
   s.TxAtKeyboard = Flag(TxAtKeyboardBox, s.TxAtKeyboard);
   s.RxAtFreeBuffer = Flag(RxAtFreeBufferBox, s.RxAtFreeBuffer);
-  form_.engine().tx.RxAtFreeBuffer = s.RxAtFreeBuffer != 0;
+  l_.engine.tx.RxAtFreeBuffer = s.RxAtFreeBuffer != 0;
   s.BeaconOffAtClick = Flag(BeaconOffAtClickBox, s.BeaconOffAtClick);
   s.BeaconOffAtMyCall = Flag(BeaconOffAtMyCallBox, s.BeaconOffAtMyCall);
   s.BeaconOffAtTwoCalls = Flag(BeaconOffAtTwoCallsBox, s.BeaconOffAtTwoCalls);
@@ -615,7 +617,7 @@ void TSetupForm::ApplyMoxPage() {
     // Without an own call there is nothing to watch for: the own-call watch switches
     // BeaconOffAtMyCall off.
     if (s.MyCall.empty() && s.BeaconOffAtMyCall != 0) {
-      form_.callsigns().SetOwnCall(s.MyCall);
+      l_.callsigns.SetOwnCall(s.MyCall);
       BeaconOffAtMyCallBox->setChecked(s.BeaconOffAtMyCall != 0);
     }
     return;
@@ -627,14 +629,14 @@ void TSetupForm::ApplyMoxPage() {
   call = TrimBlanks(call.substr(0, 15));
   if (call != s.MyCall) {
     s.MyCall = call;
-    form_.callsigns().SetOwnCall(call);
+    l_.callsigns.SetOwnCall(call);
   }
   MyCallEdit->setText(FromCodePage(s.MyCall));
   BeaconOffAtMyCallBox->setChecked(s.BeaconOffAtMyCall != 0);
 }
 
 void TSetupForm::ApplyRig() {
-  TAppSettings& s = form_.settings();
+  TAppSettings& s = l_.settings;
   const int rigNumber = Index(RigNumberBox, s.RigNumber, 1);
   const int tuneRig = Index(TuneRigByBox, s.TuneRig);
   const int tuneBA = Flag(TuneBABox, s.TuneVFOBtoA);
@@ -647,7 +649,7 @@ void TSetupForm::ApplyRig() {
   if (restart && !Closing()) {
     s.TuneRig = tuneRig;
     s.TuneVFOBtoA = tuneBA;
-    form_.rig().Restart();
+    l_.rig.Restart();
     // Rig control may have switched both off.
     Select(TuneRigByBox, s.TuneRig);
     TuneBABox->setChecked(s.TuneVFOBtoA != 0);
@@ -658,8 +660,8 @@ void TSetupForm::ApplyRig() {
 }
 
 void TSetupForm::ApplyTextPage() {
-  TAppSettings& s = form_.settings();
-  TEngine& engine = form_.engine();
+  TAppSettings& s = l_.settings;
+  TEngine& engine = l_.engine;
   if (std::ranges::any_of(AlphabetButtons, [this](const QRadioButton* b) { return Changed(b); })) {
     const auto checked =
         std::ranges::find_if(AlphabetButtons, [](const QRadioButton* b) { return b->isChecked(); });
@@ -670,7 +672,7 @@ void TSetupForm::ApplyTextPage() {
   }
   s.UnshiftOnSpace = Flag(UnshiftOnSpaceBox, s.UnshiftOnSpace);
   engine.baudot.UnshiftOnSpace = s.UnshiftOnSpace != 0 ? 1 : 0;
-  form_.SetPanelText(7, s.UnshiftOnSpace != 0 ? "UoS" : "");
+  l_.window.SetPanelText(7, s.UnshiftOnSpace != 0 ? "UoS" : "");
   const int extended = Flag(ExtendedBaudotBox, s.ExtendedBaudot);
   if (extended != s.ExtendedBaudot) {
     s.ExtendedBaudot = extended;
@@ -688,10 +690,10 @@ void TSetupForm::ApplyTextPage() {
 }
 
 void TSetupForm::ApplyViewPage() {
-  TAppSettings& s = form_.settings();
-  DisplayPart& display = form_.display();
+  TAppSettings& s = l_.settings;
+  DisplayPart& display = l_.display;
   const int osc = Flag(OscShowBox, s.OscShow);
-  if (osc != s.OscShow) form_.ShowOscillogram(osc != 0);
+  if (osc != s.OscShow) l_.window.ShowOscillogram(osc != 0);
   const int phase = Flag(PhaseShowBox, s.PhaseShow);
   if (phase != s.PhaseShow) {
     s.PhaseShow = phase;
@@ -700,7 +702,7 @@ void TSetupForm::ApplyViewPage() {
   const int fields = Flag(EditFieldsShowBox, s.EditFieldsShow);
   if (fields != s.EditFieldsShow) {
     s.EditFieldsShow = fields;
-    form_.ShowEditFields(fields != 0);
+    l_.window.ShowEditFields(fields != 0);
   }
   s.LogarithmicOscillogram = Flag(LogOscillogramBox, s.LogarithmicOscillogram);
   s.LogarithmicSpectrum = Flag(LogSpectrumBox, s.LogarithmicSpectrum);
@@ -710,17 +712,17 @@ void TSetupForm::ApplyViewPage() {
     display.LayoutChanged();
   }
   s.ShowSentInRx = Flag(ShowSentInRxBox, s.ShowSentInRx);
-  const int rows = Index(NumOfMacroBox, form_.MacroRows());
-  if (rows != form_.MacroRows()) {
-    form_.ShowMacroRows(rows);
+  const int rows = Index(NumOfMacroBox, l_.window.MacroRows());
+  if (rows != l_.window.MacroRows()) {
+    l_.window.ShowMacroRows(rows);
     // The panel's height is how the settings file keeps the rows.
-    s.ButMacroHeight = form_.Panel2->height();
+    s.ButMacroHeight = l_.macroPanel.height();
   }
 }
 
 void TSetupForm::ApplyFonts() {
   if (!FontsChanged) return;
-  TAppSettings& s = form_.settings();
+  TAppSettings& s = l_.settings;
   s.RxFont = RxFont;
   s.CallColor = CallColor;
   s.SentFont = SentFont;
@@ -728,15 +730,15 @@ void TSetupForm::ApplyFonts() {
   s.SentColor = SentColor;
   for (size_t i = 0; i < Colours.size(); ++i) s.*kDisplayColours[i] = Colours[i];
   s.ButtonFont = ButtonFont;
-  form_.ApplyFontSettings();
-  form_.display().PaintSpectrum();
-  form_.display().RepaintOscillogram();
+  l_.window.ApplyFontSettings();
+  l_.display.PaintSpectrum();
+  l_.display.RepaintOscillogram();
   FontsChanged = false;
 }
 
 void TSetupForm::ApplyWaterfall() {
   if (!WaterfallChanged) return;
-  TWaterfallSettings& w = form_.settings().Waterfall;
+  TWaterfallSettings& w = l_.settings.Waterfall;
   for (size_t i = 0; i < CoefficientEdits.size(); ++i) {
     if (Changed(CoefficientEdits[i]))
       w.*kCoefficients[i] = Coefficient(CoefficientEdits[i], w.*kCoefficients[i]);
@@ -744,16 +746,16 @@ void TSetupForm::ApplyWaterfall() {
   }
   w.RxMarkColor = WfRxMarkColor;
   w.TxMarkColor = WfTxMarkColor;
-  form_.display().BuildWaterfallPalette();
-  form_.display().PaintSpectrum();
+  l_.display.BuildWaterfallPalette();
+  l_.display.PaintSpectrum();
   WaterfallChanged = false;
 }
 
 void TSetupForm::ApplyOtherPage() {
-  TAppSettings& s = form_.settings();
-  ModeSwitch& modes = form_.engine().modeSwitch;
+  TAppSettings& s = l_.settings;
+  ModeSwitch& modes = l_.engine.modeSwitch;
   s.IsKISS = Flag(KissBox, s.IsKISS);
-  form_.engine().packetOutput.IsKISS = s.IsKISS != 0;
+  l_.engine.packetOutput.IsKISS = s.IsKISS != 0;
   if (Changed(TimeZoneBox)) s.UTCoffset = TimeZoneItems()[size_t(TimeZoneBox->currentIndex())].value;
   if (Changed(WhenChangedBox)) modes.ReportModeWhenChanged = WhenChangedBox->isChecked();
   s.WithCall = Flag(WithCallBox, s.WithCall);

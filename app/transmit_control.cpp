@@ -14,9 +14,15 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <utility>
 
-#include "app/rx_form.h"
+#include "app/engine_driver.h"
+#include "app/message_boxes.h"
+#include "app/received_text_sink.h"
+#include "engine/engine.h"
+#include "engine/engine_window.h"
 #include "engine/messages.h"
+#include "io/file_dialogs.h"
 #include "memo/qt/styled_memo_widget.h"
 
 namespace vestrel {
@@ -57,17 +63,17 @@ std::string CrLfLines(const std::string& text) {
 
 }  // namespace
 
-TTransmitControl::TTransmitControl(TRxForm& form) : form_(form), input_(*form.Input) {
+TTransmitControl::TTransmitControl(TransmitLinks links) : l_(std::move(links)), input_(l_.input) {
   input_.OnBeforeChange = [this](TStyledMemo&, TByteString&) { InputBeforeChange(); };
   input_.OnChange = [this](TStyledMemo&) { InputChange(); };
   input_.OnSelMove = [this](TStyledMemo&) { KeepCaretAfterSent(); };
   input_.OnKeyDown = [this](TStyledMemo&, TMemoKey& key, TShiftState) { InputKeyDown(key); };
   input_.installEventFilter(this);
   input_.viewport()->installEventFilter(this);
-  form.Sent->viewport()->installEventFilter(this);
-  if (QAction* item = form.MenuItem("Send Text File"))
+  l_.sent.viewport()->installEventFilter(this);
+  if (QAction* item = l_.sendTextFile)
     connect(item, &QAction::triggered, this, [this] { SendTextFile1Click(); });
-  if (QAction* item = form.MenuItem("Send a File (Bypass Input Window)"))
+  if (QAction* item = l_.sendFileRaw)
     connect(item, &QAction::triggered, this, [this] { SendAfileRaw1Click(); });
 }
 
@@ -105,11 +111,11 @@ int TTransmitControl::QueueMark(int mode, double baud) {
 }
 
 bool TTransmitControl::Transmitting() const {
-  return form_.engine().tx.TxState != 0;
+  return l_.tx.TxState != 0;
 }
 
 bool TTransmitControl::Paused() const {
-  return form_.engine().tx.TxPaused;
+  return l_.tx.TxPaused;
 }
 
 bool TTransmitControl::InputAllSent() const {
@@ -117,7 +123,7 @@ bool TTransmitControl::InputAllSent() const {
 }
 
 void TTransmitControl::ClearPausePoint() {
-  form_.engine().tx.PausePoint = false;
+  l_.tx.PausePoint = false;
 }
 
 void TTransmitControl::TickTypingCountdown() {
@@ -128,7 +134,7 @@ void TTransmitControl::TickTypingCountdown() {
 
 void TTransmitControl::PumpTxText() {
   // A raw file send holds the pump until its transmission has gone back to receive.
-  if (RawSendActive && rawStarted_ && form_.engine().tx.TxState == 0) {
+  if (RawSendActive && rawStarted_ && l_.tx.TxState == 0) {
     RawSendActive = false;
     rawStarted_ = false;
   }
@@ -146,18 +152,18 @@ void TTransmitControl::PumpTxText() {
 void TTransmitControl::Pump() {
   KeepCaretAfterSent();
   // Text the exchange peers sent joins the end of Input.
-  form_.exchangePort().PullExchangeText([this](const std::string& text) { AppendToInput(text); });
+  l_.exchangePort.PullExchangeText([this](const std::string& text) { AppendToInput(text); });
   KeepCaretAfterSent();
   SentCount = std::clamp(SentCount, 0, input_.getCharCount());
-  TTxState& tx = form_.engine().tx;
-  if (form_.settings().TxAtKeyboard != 0 && tx.TxState == 0 && !tx.TxPaused &&
+  TTxState& tx = l_.tx;
+  if (l_.settings.TxAtKeyboard != 0 && tx.TxState == 0 && !tx.TxPaused &&
       SentCount + 1 < input_.getCharCount()) {
-    form_.SetTransmit(true);
+    l_.setTransmit(true);
     return;
   }
   if (tx.TxState == 0 || tx.TxPaused || tx.PausePoint || tx.TxEnding != 0 || tx.EndQueued) return;
   if (!ExpandAtSendPosition()) return;
-  if (form_.settings().WordMode != 0 && input_.GetParCount() < 2) {
+  if (l_.settings.WordMode != 0 && input_.GetParCount() < 2) {
     const int32_t count = input_.getCharCount();
     bool wordEnds = false;
     for (int32_t i = SentCount; i < count && !wordEnds; ++i) {
@@ -166,8 +172,8 @@ void TTransmitControl::Pump() {
     }
     if (!wordEnds) return;
   }
-  const TModemParams& p = form_.engine().params;
-  if (form_.engine().TxQueue.Pending() < static_cast<uint32_t>(QueueMark(p.Mode, p.Baud)) &&
+  const TModemParams& p = l_.params;
+  if (l_.queue.Pending() < static_cast<uint32_t>(QueueMark(p.Mode, p.Baud)) &&
       SentCount < input_.getCharCount()) {
     SendOne();
     KeepCaretAfterSent();
@@ -204,7 +210,7 @@ bool TTransmitControl::ExpandAtSendPosition() {
     std::string result;
     if (budget > 0) {
       int performed = 0;
-      while (budget > 0 && form_.macros().ExpandMacroEscape(text)) {
+      while (budget > 0 && l_.macros.ExpandMacroEscape(text)) {
         --budget;
         ++performed;
       }
@@ -214,7 +220,7 @@ bool TTransmitControl::ExpandAtSendPosition() {
     --budget;
     ReplaceInInput(SentCount, end - SentCount, CrLfLines(result));
     // A macro may have ended or paused the transmission.
-    const TTxState& tx = form_.engine().tx;
+    const TTxState& tx = l_.tx;
     if (tx.TxState == 0 || tx.TxPaused || tx.PausePoint || tx.TxEnding != 0 || tx.EndQueued || RawSendActive)
       return false;
   }
@@ -235,8 +241,8 @@ void TTransmitControl::ReplaceInInput(int32_t start, int32_t length, const std::
 }
 
 void TTransmitControl::SendOne() {
-  TxSymbolQueue& queue = form_.engine().TxQueue;
-  const int mode = form_.engine().params.Mode;
+  TxSymbolQueue& queue = l_.queue;
+  const int mode = l_.params.Mode;
   const unsigned char c = input_.getChar(SentCount);
   if (c == '\r') {
     // The sent line leaves Input with its line end.
@@ -260,7 +266,7 @@ void TTransmitControl::SendOne() {
   }
   const TMemoFont& font = input_.Font();
   const auto style = static_cast<uint8_t>(font.Style & 0x0F);
-  input_.SetDynStyle(0, SentCount + 1, style, false, 0, 0, input_.Color(), form_.settings().SentColor, false);
+  input_.SetDynStyle(0, SentCount + 1, style, false, 0, 0, input_.Color(), l_.settings.SentColor, false);
   input_.ClearStyleRange(SentCount + 1, input_.getCharCount());
   ++SentCount;
   if (AsciiMode(mode) && c == ' ') queue.PostTxSymbol(0);
@@ -310,22 +316,22 @@ void TTransmitControl::ShowSentChar() {
   if (showBusy_) return;
   showBusy_ = true;
   int32_t ch = 0;
-  if (form_.engine().SentEcho.Take(ch)) {
+  if (l_.sentEcho.Take(ch)) {
     const auto c = static_cast<uint8_t>(ch);
-    if (c == 8 && form_.settings().BackspaceHandling != 0) {
-      QTextCursor cursor(form_.Sent->document());
+    if (c == 8 && l_.settings.BackspaceHandling != 0) {
+      QTextCursor cursor(l_.sent.document());
       cursor.movePosition(QTextCursor::End);
       cursor.deletePreviousChar();
     } else {
       AppendSent(c);
     }
-    if (form_.settings().ShowSentInRx != 0) form_.receivedText().PutSentEchoChar(c);
+    if (l_.settings.ShowSentInRx != 0) l_.receivedText.PutSentEchoChar(c);
   }
   showBusy_ = false;
 }
 
 void TTransmitControl::AppendSent(uint8_t c) {
-  QPlainTextEdit& sent = *form_.Sent;
+  QPlainTextEdit& sent = l_.sent;
   QTextDocument* doc = sent.document();
   QTextCursor end(doc);
   end.movePosition(QTextCursor::End);
@@ -366,17 +372,17 @@ void TTransmitControl::InputChange() {
 }
 
 void TTransmitControl::InputKeyDown(TMemoKey& key) {
-  form_.engine().display.DisplayPause = 0;
+  l_.display.DisplayPause = 0;
   TypingHold = kTypingHoldTicks;
   KeepCaretAfterSent();
   if (key != kKeyBack) return;
   const int32_t caret = input_.getSelStart();
   if (caret > SentCount || input_.SelLength() != 0) return;
-  const TTxState& tx = form_.engine().tx;
-  const int mode = form_.engine().params.Mode;
-  if (form_.settings().BackspaceHandling != 0 && mode != kModeRtty && mode != kModeAmtorFec &&
-      tx.TxState != 0 && !tx.TxPaused && tx.TxEnding == 0 && !tx.EndQueued) {
-    form_.engine().TxQueue.PostTxSymbol(8);
+  const TTxState& tx = l_.tx;
+  const int mode = l_.params.Mode;
+  if (l_.settings.BackspaceHandling != 0 && mode != kModeRtty && mode != kModeAmtorFec && tx.TxState != 0 &&
+      !tx.TxPaused && tx.TxEnding == 0 && !tx.EndQueued) {
+    l_.queue.PostTxSymbol(8);
     SentCount = std::max(SentCount - 1, 0);
     return;  // the memo deletes the last sent character
   }
@@ -384,11 +390,11 @@ void TTransmitControl::InputKeyDown(TMemoKey& key) {
 }
 
 void TTransmitControl::InputMouseDown() {
-  form_.engine().display.DisplayPause = 0;
+  l_.display.DisplayPause = 0;
 }
 
 void TTransmitControl::SentClick() {
-  form_.engine().display.DisplayPause = 0;
+  l_.display.DisplayPause = 0;
   input_.setFocus();
 }
 
@@ -403,7 +409,7 @@ bool TTransmitControl::eventFilter(QObject* watched, QEvent* event) {
   }
   if (event->type() == QEvent::MouseButtonPress) {
     if (watched == input_.viewport()) InputMouseDown();
-    if (watched == form_.Sent->viewport()) SentClick();
+    if (watched == l_.sent.viewport()) SentClick();
   }
   return QObject::eventFilter(watched, event);
 }
@@ -411,54 +417,54 @@ bool TTransmitControl::eventFilter(QObject* watched, QEvent* event) {
 // ---- the switches ----
 
 void TTransmitControl::TxButtonClick() {
-  form_.SetTransmit(!Transmitting());
+  l_.setTransmit(!Transmitting());
 }
 
 void TTransmitControl::PauseButtonClick() {
-  form_.SetPause(!Paused());
+  SetPause(!Paused());
 }
 
 void TTransmitControl::SetPauseButton(bool down) {
-  form_.PauseButton->setChecked(down);
+  l_.pauseButton.setChecked(down);
 }
 
 void TTransmitControl::SetPause(bool on) {
-  TTxState& tx = form_.engine().tx;
+  TTxState& tx = l_.tx;
   if (on) {
     SetPauseButton(true);
     tx.TxPaused = true;
-    form_.NotifyCommand(101);
+    l_.logger.NotifyCommand(101);
   } else {
     SetPauseButton(false);
     PumpTxText();  // still paused: only the exchange text and the caret
     tx.TxPaused = false;
-    form_.NotifyCommand(100);
+    l_.logger.NotifyCommand(100);
   }
   tx.PausePoint = false;
 }
 
 void TTransmitControl::AbandonTransmission() {
-  TTxState& tx = form_.engine().tx;
+  TTxState& tx = l_.tx;
   tx.TxActive = false;
-  form_.ports().SetPtt(false);
+  l_.ports.SetPtt(false);
   tx.TxState = 0;
   tx.TxEnding = 0;
   tx.EndQueued = false;
   tx.SoundDevicesBusy = true;
-  form_.sound().CloseSoundOutput();
+  l_.sound.CloseSoundOutput();
   tx.SoundDevicesBusy = false;
 }
 
 bool TTransmitControl::StartTransmission() {
-  TTxState& tx = form_.engine().tx;
-  EngineDriver& driver = form_.engineDriver();
-  SoundControl& sound = form_.sound();
-  form_.TxButton->setChecked(true);
-  form_.SetMenuEnabled("Mode", false);
+  TTxState& tx = l_.tx;
+  EngineDriver& driver = l_.driver;
+  SoundControl& sound = l_.sound;
+  l_.txButton.setChecked(true);
+  l_.window.SetMenuEnabled("Mode", false);
   // The end of the last transmission still sounding: the audio pump is driven here until it
   // returns, but no longer than its buffers take to play and a few seconds more.
   if (tx.TxEnding != 0) {
-    const double rate = std::max(form_.settings().OutSamplingFreq, 8000.0);
+    const double rate = std::max(l_.settings.OutSamplingFreq, 8000.0);
     const double inFlight = TxAudioBuffers::kCount * double(TTxAudioPump::kBufferTarget) / rate;
     const int rounds = static_cast<int>((inFlight + kEndingGraceSeconds) * 100.0);
     for (int round = 0; tx.TxEnding != 0; ++round) {
@@ -468,57 +474,57 @@ bool TTransmitControl::StartTransmission() {
       }
       driver.PumpTxAudio();
       if (driver.CaptureBuffersWaiting() > 0) driver.ProcessSoundInput();
-      form_.appControl().SleepMs(10);
+      l_.app.SleepMs(10);
     }
   }
   driver.SyncTxFrequencyToRx();
-  form_.rig().SplitAtTransmit();
+  l_.rig.SplitAtTransmit();
   tx.SoundDevicesBusy = true;
-  if (form_.settings().UseDuplex == 0) sound.CloseSoundInput();
+  if (l_.settings.UseDuplex == 0) sound.CloseSoundInput();
   if (!sound.OutputOpen()) sound.OpenSoundOutput();
   tx.SoundDevicesBusy = false;
   if (!sound.OutputOpen()) {
     // No playback device: nothing is keyed, and the program goes back to receive.
-    form_.ports().SetPtt(false);
+    l_.ports.SetPtt(false);
     tx.TxState = 0;
     tx.TxActive = false;
-    form_.TxButton->setChecked(false);
+    l_.txButton.setChecked(false);
     tx.SoundDevicesBusy = true;
     if (!sound.InputOpen()) sound.OpenSoundInput();
     tx.SoundDevicesBusy = false;
-    form_.SetMenuEnabled("Mode", true);
+    l_.window.SetMenuEnabled("Mode", true);
     return false;
   }
-  form_.ports().SetPtt(true);
+  l_.ports.SetPtt(true);
   return true;
 }
 
 void TTransmitControl::MarkTransmitting() {
-  TTxState& tx = form_.engine().tx;
+  TTxState& tx = l_.tx;
   tx.TxState |= 1;
   tx.TxActive = true;
   tx.TxEnding = 0;
   tx.EndQueued = false;
-  form_.BeaconSeconds = 0;
+  l_.beaconSeconds = 0;
 }
 
 void TTransmitControl::AnnounceStart() {
-  form_.Post(WM_WAVEOUT_DONE);  // starts the audio pump
-  form_.NotifyCommand(111);
-  if (form_.BeaconOn) form_.SetPanelText(10, "BEA:W");
+  l_.window.Post(WM_WAVEOUT_DONE);  // starts the audio pump
+  l_.logger.NotifyCommand(111);
+  if (l_.beaconOn) l_.window.SetPanelText(10, "BEA:W");
 }
 
 void TTransmitControl::SetTransmit(bool on) {
-  TTxState& tx = form_.engine().tx;
-  TxSymbolQueue& queue = form_.engine().TxQueue;
-  const int mode = form_.engine().params.Mode;
+  TTxState& tx = l_.tx;
+  TxSymbolQueue& queue = l_.queue;
+  const int mode = l_.params.Mode;
   if (!on) tx.PausePoint = false;
   if (ReceiveOnlyMode(mode)) {
-    form_.TxButton->setChecked(false);
+    l_.txButton.setChecked(false);
     return;
   }
   if (PacketMode(mode)) {
-    form_.TxButton->setChecked(tx.TxState != 0);
+    l_.txButton.setChecked(tx.TxState != 0);
     return;
   }
   if (on) {
@@ -531,13 +537,13 @@ void TTransmitControl::SetTransmit(bool on) {
     return;
   }
   if (tx.TxState == 0 || tx.TxEnding != 0 || tx.EndQueued) return;
-  form_.TxButton->setChecked(false);
+  l_.txButton.setChecked(false);
   // A paused pump idles and would never reach the end: ending releases the pause, and what
   // was queued before the end still goes out.
   if (tx.TxPaused) {
     SetPauseButton(false);
     tx.TxPaused = false;
-    form_.NotifyCommand(100);
+    l_.logger.NotifyCommand(100);
   }
   queue.PostTxSymbol(EndIdle(mode));
   queue.PostTxSymbol(kTxEnd);
@@ -550,7 +556,7 @@ bool TTransmitControl::ChooseFile(std::string& name) {
   FileDialogRequest request;
   request.title = "Select File";
   request.filter = "All files (*)";
-  return form_.dialogs().OpenFileName(request, name);
+  return l_.dialogs.OpenFileName(request, name);
 }
 
 bool TTransmitControl::ReadRegularFile(const std::string& name, uint32_t limit, std::string& bytes) {
@@ -577,7 +583,7 @@ void TTransmitControl::SendTextFile1Click() {
     text += piece.substr(0, piece.find('\0'));
   }
   int expansions = 0;
-  while (expansions < kMaxSendExpansions && form_.macros().ExpandMacroEscape(text)) ++expansions;
+  while (expansions < kMaxSendExpansions && l_.macros.ExpandMacroEscape(text)) ++expansions;
   InsertAtCaret(text);
   input_.setFocus();
 }
@@ -585,10 +591,10 @@ void TTransmitControl::SendTextFile1Click() {
 void TTransmitControl::SendAfileRaw1Click() {
   std::string name;
   if (!ChooseFile(name)) return;
-  const int mode = form_.engine().params.Mode;
+  const int mode = l_.params.Mode;
   // Modes whose pump reads no queue would key for nothing.
   if (PacketMode(mode) || ReceiveOnlyMode(mode)) return;
-  TxSymbolQueue& queue = form_.engine().TxQueue;
+  TxSymbolQueue& queue = l_.queue;
   // Two idles before, the end pair after: all of it must fit, or the end is lost.
   const uint32_t free = TxSymbolQueue::kMaxPending - queue.Pending();
   if (free < 4) return;
@@ -607,10 +613,10 @@ void TTransmitControl::SendAfileRaw1Click() {
     return;
   }
   MarkTransmitting();
-  form_.engine().tx.EndQueued = true;  // the file's end pair is queued already
+  l_.tx.EndQueued = true;  // the file's end pair is queued already
   rawStarted_ = true;
   AnnounceStart();
-  form_.callsigns().ResetOwnCallWatch();
+  l_.callsigns.ResetOwnCallWatch();
   input_.setFocus();
 }
 

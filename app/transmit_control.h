@@ -1,15 +1,70 @@
 #pragma once
 #include <QObject>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "app/form_parts.h"
 #include "memo/memo_keys.h"
 
+class QAction;
+class QPlainTextEdit;
+class QToolButton;
+
 namespace vestrel {
 
-class TRxForm;
+class AppControl;
+class EngineDriver;
+class EngineWindow;
+class FileDialogs;
+class ReceivedTextSink;
+class SentEchoQueue;
+class SoundControl;
 class StyledMemoWidget;
+class TxSymbolQueue;
+struct TDisplayFlags;
+struct TModemParams;
+struct TTxState;
+
+// What the transmit control works on, handed to it by the window that builds it.
+struct TransmitLinks {
+  // The engine: the transmit flags the audio pump reads, the symbol queue, the echo of what
+  // was sent, the mode record, the display pause, and the sound devices with the audio pump.
+  TTxState& tx;
+  TxSymbolQueue& queue;
+  SentEchoQueue& sentEcho;
+  const TModemParams& params;
+  TDisplayFlags& display;
+  EngineDriver& driver;
+  SoundControl& sound;
+  const TAppSettings& settings;
+  AppControl& app;
+  // The parts beside it: the keying seam (PTT), the rig's split, the exchange peers' text,
+  // the macro escapes, the own-call watch, the file dialog, the receive window's echo, and the
+  // logger's notifications.
+  PortsPart& ports;
+  RigPart& rig;
+  ExchangePortPart& exchangePort;
+  MacroPart& macros;
+  CallsignPart& callsigns;
+  FileDialogs& dialogs;
+  ReceivedTextSink& receivedText;
+  LoggerLinkPart& logger;
+  // The window: status panels, the Mode menu, posted messages, and its TX command with the
+  // window's guards (nothing keys before the engine start or once the shutdown has begun).
+  EngineWindow& window;
+  std::function<void(bool)> setTransmit;
+  // The beacon: running, and its seconds counter (a transmission starts it afresh).
+  const bool& beaconOn;
+  int& beaconSeconds;
+  // The controls: the typing and sent-text windows, the two switches and the two file items.
+  StyledMemoWidget& input;
+  QPlainTextEdit& sent;
+  QToolButton& txButton;
+  QToolButton& pauseButton;
+  QAction* sendTextFile = nullptr;
+  QAction* sendFileRaw = nullptr;
+};
 
 // The transmit text control: the TX and Pause switches, the text pump that hands what is typed
 // into Input to the TxSymbolQueue one character at a time, the sent-text window, Input's key,
@@ -32,7 +87,7 @@ class TTransmitControl : public QObject, public TransmitPart {
   // Lines the sent-text window keeps.
   static constexpr int kSentLines = 51;
 
-  explicit TTransmitControl(TRxForm& form);
+  explicit TTransmitControl(TransmitLinks links);
   ~TTransmitControl() override;
 
   // TransmitPart
@@ -99,7 +154,7 @@ class TTransmitControl : public QObject, public TransmitPart {
   bool ChooseFile(std::string& name);
   void SetPauseButton(bool down);
 
-  TRxForm& form_;
+  TransmitLinks l_;
   StyledMemoWidget& input_;
   bool pumpBusy_ = false;
   bool keepBusy_ = false;

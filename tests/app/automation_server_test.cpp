@@ -3,8 +3,6 @@
 // dbus-send, dbus-monitor and gdbus as the other programs, and connections of the test's own
 // as automation clients.
 #include "app/automation_server.h"
-#include "memo/byte_string.h"
-#include "memo/qt/styled_memo_widget.h"
 
 #include <gtest/gtest.h>
 #include <sys/mman.h>
@@ -19,8 +17,8 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
-#include <QSpinBox>
 #include <QRegularExpression>
+#include <QSpinBox>
 #include <QTest>
 #include <cstdlib>
 #include <filesystem>
@@ -30,9 +28,11 @@
 
 #include "app/logger_link.h"
 #include "app/message_bus.h"
+#include "app/qso_panel.h"
 #include "app/session_bus.h"
-#include "platform/ini_file.h"
+#include "memo/byte_string.h"
 #include "memo/qt/styled_memo_widget.h"
+#include "platform/ini_file.h"
 #include "support/recording_form.h"
 #include "support/temp_dir.h"
 
@@ -210,7 +210,7 @@ TEST(LoggerBus, CommandsAndBroadcastsOnTheBus) {
   SendBrkCw(20, 0);
   EXPECT_TRUE(WaitFor([&] { return b.parts.Has("RunMacro 20"); }));
   SendBrkCw(125, 0);
-  EXPECT_TRUE(WaitFor([&] { return w.BeaconOn; }));
+  EXPECT_TRUE(WaitFor([&] { return w.controls().BeaconOn; }));
   // 98: the call that the logger found, from its file.
   {
     IniFile ini;
@@ -224,10 +224,10 @@ TEST(LoggerBus, CommandsAndBroadcastsOnTheBus) {
   ASSERT_TRUE(monitor.Listen(*w.messageBus()));
   TLoggerLink::broadcastSequence = 0;
   w.settings().WithCall = 0;
-  w.CallEdit->setText("DL1ABC");
+  w.qsoPanel().CallEdit->setText("DL1ABC");
   b.link().CallEditExit();
   w.settings().MessageChannel = 3;
-  w.CallEdit->setText("K1XYZ");
+  w.qsoPanel().CallEdit->setText("K1XYZ");
   b.link().CallEditExit();
   w.settings().MessageChannel = 1;
   w.settings().UseOther = 0;
@@ -332,7 +332,7 @@ TEST(AutomationServer, MethodsAnswerRealClients) {
   EXPECT_EQ(Gdbus("GetBeaconPeriod").out.trimmed(), QStringLiteral("(5,)"));
   Gdbus("SetBeaconPeriod", {QStringLiteral("1000")});
   EXPECT_EQ(Gdbus("GetBeaconPeriod").out.trimmed(), QStringLiteral("(999,)"));
-  EXPECT_EQ(w.BeaconUpDown->value(), 999);
+  EXPECT_EQ(w.controls().BeaconUpDown->value(), 999);
   EXPECT_EQ(Gdbus("SendMacro", {QStringLiteral("37")}).status, 0);
   EXPECT_EQ(Gdbus("SetMacroButton", {QStringLiteral("0"), QStringLiteral("'x'")}).status, 0);
   EXPECT_EQ(Gdbus("SendMacro", {QStringLiteral("1")}).status, 0);
@@ -377,9 +377,9 @@ TEST(AutomationServer, MethodsAnswerRealClients) {
   EXPECT_TRUE(b.parts.Has("SetVal qth=Berlin"));
 
   // The rest of the methods, each once.
-  w.Input->SetTextBuf(ToBytes(std::string("CQ CQ")));
+  w.controls().Input->SetTextBuf(ToBytes(std::string("CQ CQ")));
   b.parts.sentCount = 3;
-  w.Sent->setPlainText(QStringLiteral("TEST"));
+  w.controls().Sent->setPlainText(QStringLiteral("TEST"));
   struct Case {
     const char* method;
     QStringList args;
@@ -415,8 +415,8 @@ TEST(AutomationServer, MethodsAnswerRealClients) {
       EXPECT_TRUE(b.parts.Has(c.logged)) << c.method;
     }
   }
-  EXPECT_EQ(w.ButMacro[3]->text(), QStringLiteral("QRZ?"));
-  EXPECT_FALSE(w.BeaconOn);
+  EXPECT_EQ(w.controls().ButMacro[3]->text(), QStringLiteral("QRZ?"));
+  EXPECT_FALSE(w.controls().BeaconOn);
 
   // Each gdbus call was a client that has left again: the window can be closed.
   EXPECT_TRUE(WaitFor([&] { return b.server().ObjectCount() == 0; }));
@@ -430,7 +430,7 @@ TEST(AutomationServer, MethodsAnswerRealClients) {
   Gdbus("BeaconOnOff", {QStringLiteral("1")});
   EXPECT_FALSE(b.parts.Has("RunMacro 2"));
   EXPECT_EQ(b.parts.Count("SetTransmit 1"), transmitsBefore);
-  EXPECT_FALSE(w.BeaconOn);
+  EXPECT_FALSE(w.controls().BeaconOn);
 }
 
 TEST(AutomationServer, EventsGoToEachClientWithItsSequence) {
@@ -448,7 +448,7 @@ TEST(AutomationServer, EventsGoToEachClientWithItsSequence) {
   EXPECT_FALSE(w.windowFlags().testFlag(Qt::WindowCloseButtonHint));
 
   TAutomationServer::automationSequence = 0x100;
-  w.RSTEdit->setText("579");
+  w.qsoPanel().RSTEdit->setText("579");
   b.link().RSTEditExit();
   ASSERT_TRUE(WaitFor([&] { return !first->events.empty() && !second->events.empty(); }));
   EXPECT_EQ(first->events, std::vector<std::string>{"Ex " + std::to_string(131 | 0x100) + " 32 579"});

@@ -91,8 +91,8 @@ TEST(CaptureFilesInterop, DecodeFromFileOnTheScreen) {
   deps.presenceName = test::UniqueSemaphoreName("decode_screen");
   TRxForm form(std::move(deps));
   form.show();
-  for (int i = 0; i < 200 && !form.EngineStarted; ++i) QTest::qWait(50);
-  ASSERT_TRUE(form.EngineStarted);
+  for (int i = 0; i < 200 && !form.controls().EngineStarted; ++i) QTest::qWait(50);
+  ASSERT_TRUE(form.controls().EngineStarted);
   form.engine().baudot.UnshiftOnSpace = 1;
   form.MenuItem("Decode From File")->trigger();  // paced: some 3 s for the 6 s of audio
   const std::string shown = test::RxText(form);

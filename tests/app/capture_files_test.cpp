@@ -66,7 +66,7 @@ std::string FileText(const fs::path& p) {
 }
 
 TEST_F(CaptureFilesTest, WaveCaptureFromTheHotKeyAndTheMenu) {
-  ASSERT_TRUE(w().EngineStarted);
+  ASSERT_TRUE(w().controls().EngineStarted);
   QAction* open = w().MenuItem("Open Wave Capture File (Alt-V)");
   QAction* close = w().MenuItem("Close Wave Capture File (Alt-V)");
   EXPECT_TRUE(open->isEnabled());
@@ -152,12 +152,12 @@ TEST_F(CaptureFilesTest, ReplayRightAfterTheStartDecodesNothing) {
   auto* capture = dynamic_cast<TCaptureFiles*>(&w().capturePart());
   ASSERT_NE(capture, nullptr);
   EXPECT_EQ(capture->wave().history().SlotCount(), 325u);
-  w().ReplayButton()->click();
+  w().controls().ReplayButton()->click();
   EXPECT_TRUE(fs::exists("~~~tmp~~.wav"));
   EXPECT_EQ(Shown(), "");
-  EXPECT_TRUE(w().ReplayButton()->isEnabled());
+  EXPECT_TRUE(w().controls().ReplayButton()->isEnabled());
   EXPECT_TRUE(w().MenuItem("Decode From File")->isEnabled());
-  EXPECT_TRUE(w().Sent->hasFocus() || !w().isActiveWindow());
+  EXPECT_TRUE(w().controls().Sent->hasFocus() || !w().isActiveWindow());
 }
 
 TEST_F(CaptureFilesTest, DecodeFromFileShowsTheTextAndTheSaveButtonKeepsTheMinute) {
@@ -170,7 +170,7 @@ TEST_F(CaptureFilesTest, DecodeFromFileShowsTheTextAndTheSaveButtonKeepsTheMinut
   QString labelWhileDecoding;
   bool itemWhileDecoding = true;
   parts.onProcessMessages = [&] {
-    labelWhileDecoding = w().FileLabel->text();
+    labelWhileDecoding = w().controls().FileLabel->text();
     itemWhileDecoding = w().MenuItem("Decode From File")->isEnabled();
   };
   w().MenuItem("Decode From File")->trigger();
@@ -178,16 +178,16 @@ TEST_F(CaptureFilesTest, DecodeFromFileShowsTheTextAndTheSaveButtonKeepsTheMinut
   EXPECT_NE(Shown().find("THE QUICK BROWN FOX 73"), std::string::npos) << Shown();
   EXPECT_EQ(labelWhileDecoding, QStringLiteral(" Decoding from file "));
   EXPECT_FALSE(itemWhileDecoding);
-  EXPECT_EQ(w().FileLabel->text(), QString());
+  EXPECT_EQ(w().controls().FileLabel->text(), QString());
   EXPECT_TRUE(w().MenuItem("Decode From File")->isEnabled());
   // Paced: one block per 100 ms of the (fake) clock.
   EXPECT_GE(clock.nowMs - 5000, (audio.size() / 2048) * 100);
 
   // The file's audio went to the receiver only; the history holds what the card captured.
   clock.utcSeconds = test::UtcOf(2024, 3, 5, 12, 0, 30);
-  w().SaveButton()->click();
+  w().controls().SaveButton()->click();
   EXPECT_TRUE(fs::exists("Waves/2024-03-05/11_59_30.wav"));
-  EXPECT_TRUE(w().SaveButton()->isEnabled());
+  EXPECT_TRUE(w().controls().SaveButton()->isEnabled());
 }
 
 TEST_F(CaptureFilesTest, ClosingTheWindowEndsAPacedDecode) {
@@ -199,7 +199,7 @@ TEST_F(CaptureFilesTest, ClosingTheWindowEndsAPacedDecode) {
   };
   w().MenuItem("Decode From File")->trigger();
   parts.onProcessMessages = nullptr;
-  EXPECT_EQ(w().ShutdownDone, 1);
+  EXPECT_EQ(w().controls().ShutdownDone, 1);
   // Some 3 blocks of the 323 were fed (4 rounds of 30 ms each), then the loop saw the shutdown;
   // the shutdown's own wait adds its rounds.
   EXPECT_LT(clock.nowMs - 5000, 1000u);

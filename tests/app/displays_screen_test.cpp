@@ -62,7 +62,7 @@ struct Running {
     form = std::make_unique<TRxForm>(std::move(deps));
     form->resize(900, 650);
     form->show();
-    for (int i = 0; i < 200 && form->StartupCountdown != 0; ++i) QTest::qWait(50);
+    for (int i = 0; i < 200 && form->controls().StartupCountdown != 0; ++i) QTest::qWait(50);
   }
   ~Running() {
     const std::string name = form->presence().name();
@@ -73,7 +73,7 @@ struct Running {
   TDisplays* displays() { return dynamic_cast<TDisplays*>(&form->display()); }
   // The spectrum box with the scale under it, as the screen shows them.
   void Save(const char* name) {
-    const QRect area = form->FFTBox->geometry().united(form->ScalePanel->geometry());
+    const QRect area = form->controls().FFTBox->geometry().united(form->controls().ScalePanel->geometry());
     const QImage shot = form->centralWidget()->grab(area).toImage();
     EXPECT_TRUE(shot.save(QString::fromStdString((ScreenshotDir() / name).string())));
   }
@@ -138,7 +138,7 @@ TEST(DisplaysScreen, MinimodemRttyInTheSpectrumAndTheWaterfall) {
   const fs::path ini = fs::path(std::getenv("VESTREL_TEST_DIR")) / "VESTREL.INI";
   std::ofstream(ini, std::ios::binary) << "[RTTY]\r\nMode=0\r\nWaterFall=0\r\n";
   Running r(ini);
-  ASSERT_EQ(r.form->StartupCountdown, 0);
+  ASSERT_EQ(r.form->controls().StartupCountdown, 0);
   ASSERT_TRUE(r.form->sound().InputOpen());
   TDisplays* displays = r.displays();
   ASSERT_NE(displays, nullptr);
@@ -188,7 +188,7 @@ TEST(DisplaysScreen, Bpsk31ShowsThePhaseScope) {
   const fs::path ini = fs::path(std::getenv("VESTREL_TEST_DIR")) / "VESTREL.INI";
   std::ofstream(ini, std::ios::binary) << "[RTTY]\r\nMode=1\r\nRxFrequency=1700\r\nWaterFall=0\r\nPhaseShow=1\r\n";
   Running r(ini);
-  ASSERT_EQ(r.form->StartupCountdown, 0);
+  ASSERT_EQ(r.form->controls().StartupCountdown, 0);
   ASSERT_EQ(r.form->engine().params.Mode, kModeBpsk31);
   TDisplays* displays = r.displays();
   ASSERT_NE(displays, nullptr);

@@ -407,35 +407,35 @@ struct ShownWindow {
 TEST(DisplaysInTheWindow, TheSpectrumBoxShowsTheBandWithItsMarkersAndTheStripFollowsOscShow) {
   ShownWindow window("displays", nullptr);
   TRxForm& w = window.w;
-  ASSERT_TRUE(w.EngineStarted);
+  ASSERT_TRUE(w.controls().EngineStarted);
   w.display().SetZoom(2);
   ASSERT_NE(w.MenuItem("2:1 (Alt-2)"), nullptr);
   EXPECT_TRUE(w.MenuItem("2:1 (Alt-2)")->isChecked());
   EXPECT_FALSE(w.MenuItem("1:1 (Alt-1)")->isChecked());
   w.settings().RxMarkColor = 0x00FF00;
   w.Dispatch(WM_SPECTRUM_READY);
-  const QImage shown = w.FFTBox->grab().toImage();
-  ASSERT_EQ(shown.size(), w.FFTBox->size());
+  const QImage shown = w.controls().FFTBox->grab().toImage();
+  ASSERT_EQ(shown.size(), w.controls().FFTBox->size());
   DisplayGeometry g;
   g.zoom = 2;
-  g.spectrumWidth = w.FFTBox->width();
+  g.spectrumWidth = w.controls().FFTBox->width();
   EXPECT_EQ(w.display().DisplayOrigin(), g.DisplayOrigin());
   const int x = g.BoxToneX(w.engine().params.RxTone[0]);
   EXPECT_EQ(shown.pixelColor(x, 2), QColor(0, 255, 0));
   // A click at the marker's column is at its tone.
   EXPECT_LE(std::abs(g.UnitsAtBoxX(x) - w.engine().params.RxTone[0]), 8);
   // The frequency scale fills the panel under the box.
-  auto* scale = w.ScalePanel->findChild<QWidget*>(QStringLiteral("ScaleImage"));
+  auto* scale = w.controls().ScalePanel->findChild<QWidget*>(QStringLiteral("ScaleImage"));
   ASSERT_NE(scale, nullptr);
-  EXPECT_EQ(scale->width(), w.ScalePanel->width());
+  EXPECT_EQ(scale->width(), w.controls().ScalePanel->width());
   // The oscillogram strip: 15 pixels across the window, one pixel while hidden.
-  EXPECT_EQ(w.PaintBox1->maximumHeight(), 15);
-  EXPECT_GT(w.PaintBox1->width(), w.FFTBox->width());
+  EXPECT_EQ(w.controls().PaintBox1->maximumHeight(), 15);
+  EXPECT_GT(w.controls().PaintBox1->width(), w.controls().FFTBox->width());
   w.ShowOscillogram(false);
-  EXPECT_EQ(w.PaintBox1->maximumHeight(), 1);
+  EXPECT_EQ(w.controls().PaintBox1->maximumHeight(), 1);
   EXPECT_EQ(w.settings().OscShow, 0);
   w.ShowOscillogram(true);
-  EXPECT_EQ(w.PaintBox1->maximumHeight(), 15);
+  EXPECT_EQ(w.controls().PaintBox1->maximumHeight(), 15);
 }
 
 }  // namespace
@@ -450,11 +450,11 @@ TEST(DisplaysInTheWindow, TheSpectrumIsSkippedOnlyWhileLiveAudioLags) {
   FakeWaveBackend backend;
   ShownWindow window("lag", &backend);
   TRxForm& w = window.w;
-  ASSERT_TRUE(w.EngineStarted);
+  ASSERT_TRUE(w.controls().EngineStarted);
   auto& driver = dynamic_cast<TEngineDriver&>(w.engineDriver());
   TEngine& e = w.engine();
   DisplayGeometry g;
-  g.spectrumWidth = w.FFTBox->width();
+  g.spectrumWidth = w.controls().FFTBox->width();
   const int x = g.BoxToneX(e.params.RxTone[0]);
   const struct {
     uint32_t waiting;
@@ -471,7 +471,7 @@ TEST(DisplaysInTheWindow, TheSpectrumIsSkippedOnlyWhileLiveAudioLags) {
     w.Dispatch(WM_SPECTRUM_READY);
     driver.soundDevices().capture.full = 0;
     e.rxBlocks.FeedMode = 0;
-    const QColor shown = w.FFTBox->grab().toImage().pixelColor(x, 2);
+    const QColor shown = w.controls().FFTBox->grab().toImage().pixelColor(x, 2);
     EXPECT_EQ(shown == Rgb(colour), c.drawn) << shown.name().toStdString();
   }
   w.ShutdownEngine();

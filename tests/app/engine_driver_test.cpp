@@ -197,8 +197,8 @@ TEST(EngineDriver, TheAfcEscapesRunAPassAndSwitchTheTransmitFollow) {
   f.Ticks(20);
   TEngine& e = w.engine();
   ASSERT_EQ(e.params.Mode, kModeRtty);
-  w.AfcButton->setChecked(false);
-  w.TxAfcButton->setChecked(false);
+  w.controls().AfcButton->setChecked(false);
+  w.controls().TxAfcButton->setChecked(false);
   e.freq.LocalDeviationHz = 50;
   e.freq.GlobalDeviationHz = 300;
   const int32_t lo = e.params.RxToneBin[0];
@@ -213,7 +213,7 @@ TEST(EngineDriver, TheAfcEscapesRunAPassAndSwitchTheTransmitFollow) {
   }
   w.macroTable().Macro[20] = "~[afr1]";
   w.RunMacro(20);
-  EXPECT_TRUE(w.AfcButton->isChecked());
+  EXPECT_TRUE(w.controls().AfcButton->isChecked());
   // Onto the signal (to within the pass's own rounding), not left where it stood.
   EXPECT_NEAR(e.params.RxToneBin[0], lo + 4, 1);
   EXPECT_NEAR(e.params.RxToneBin[1], lo + 4 + shift, 1);

@@ -86,8 +86,8 @@ TEST(ExchangePortTextInterop, DecodedTextReachesThePeerAndThePeersTextThePump) {
   {
     TRxForm form(std::move(deps));
     pump.port = &form.exchangePort();
-    for (int i = 0; i < 200 && !form.EngineStarted; ++i) QTest::qWait(50);
-    ASSERT_TRUE(form.EngineStarted);
+    for (int i = 0; i < 200 && !form.controls().EngineStarted; ++i) QTest::qWait(50);
+    ASSERT_TRUE(form.controls().EngineStarted);
     ASSERT_TRUE(form.exchangePort().IsOpen());
     std::string got;
     for (int i = 0; i < 600 && got.find("PSE K") == std::string::npos; ++i) {

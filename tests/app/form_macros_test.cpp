@@ -8,6 +8,7 @@
 #include <QPlainTextEdit>
 #include <QToolButton>
 
+#include "app/qso_panel.h"
 #include "app/rx_form.h"
 #include "memo/qt/styled_memo_widget.h"
 #include "support/recording_form.h"
@@ -67,10 +68,10 @@ TEST(FormMacros, AMacroInsertsItsTextWithTheQsoFieldsAndActsOnTheWindow) {
   MacroParts parts;
   Started s(parts);
   TRxForm& w = *s.form;
-  w.CallEdit->setText(QStringLiteral("DK2XY"));
-  w.NameEdit->setText(QStringLiteral("~[f/etc/passwd]"));
+  w.qsoPanel().CallEdit->setText(QStringLiteral("DK2XY"));
+  w.qsoPanel().NameEdit->setText(QStringLiteral("~[f/etc/passwd]"));
   w.settings().BeaconPeriod = 30;
-  w.AfcButton->setChecked(false);
+  w.controls().AfcButton->setChecked(false);
   parts.log.clear();
   w.macroTable().Macro[4] = "CQ DE ~[ec] ~[en]~[bon]~[rf351]~[rf350]~[tf3949]~[afr1]~[ls]~[rp7]~[nic]";
   w.RunMacro(4);
@@ -79,25 +80,25 @@ TEST(FormMacros, AMacroInsertsItsTextWithTheQsoFieldsAndActsOnTheWindow) {
                                       "SetAfc 1", "AfcPassNow", "SyncTxFrequencyToRx", "Broadcast 128 0",
                                       "CommandEx 128 0 ", "Replay 7", "Export Call=DK3XY 4", "HoldTyping",
                                       "InsertAtCaret CQ DE DK2XY [f/etc/passwd]"}));
-  EXPECT_EQ(w.CallEdit->text(), QStringLiteral("DK3XY"));
-  EXPECT_TRUE(w.AfcButton->isChecked());
+  EXPECT_EQ(w.qsoPanel().CallEdit->text(), QStringLiteral("DK3XY"));
+  EXPECT_TRUE(w.controls().AfcButton->isChecked());
   // The beacon: on, its text at the next second.
-  EXPECT_TRUE(w.BeaconOn);
-  EXPECT_TRUE(w.BeaconButton->isChecked());
+  EXPECT_TRUE(w.controls().BeaconOn);
+  EXPECT_TRUE(w.controls().BeaconButton->isChecked());
   EXPECT_EQ(w.Panel(10)->text(), QStringLiteral("BEA:W"));
-  EXPECT_EQ(w.BeaconSeconds, 29);
+  EXPECT_EQ(w.controls().BeaconSeconds, 29);
   parts.log.clear();
-  w.TickCounter = 9;
+  w.controls().TickCounter = 9;
   w.Timer1Timer();
   EXPECT_EQ(parts.Count("InsertAtCaret "), 0);  // macro 36 is empty
-  EXPECT_EQ(w.BeaconSeconds, 0);
+  EXPECT_EQ(w.controls().BeaconSeconds, 0);
   w.macroTable().Macro[5] = "~[bof]~[csnt]";
-  w.Sent->setPlainText(QStringLiteral("sent"));
+  w.controls().Sent->setPlainText(QStringLiteral("sent"));
   w.RunMacro(5);
-  EXPECT_FALSE(w.BeaconOn);
+  EXPECT_FALSE(w.controls().BeaconOn);
   EXPECT_EQ(w.Panel(10)->text(), QStringLiteral(" "));
   EXPECT_TRUE(parts.Has("Notify 124"));
-  EXPECT_TRUE(w.Sent->toPlainText().isEmpty());
+  EXPECT_TRUE(w.controls().Sent->toPlainText().isEmpty());
 }
 
 TEST(FormMacros, ControlEscapesQueueIntoTheEnginesQueue) {

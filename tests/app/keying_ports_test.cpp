@@ -75,7 +75,7 @@ class KeyingPortsInTheProgram : public ::testing::Test {
                                 });
     parts_.form = f_->form.get();
     f_->Ticks(20);
-    ASSERT_TRUE(f_->form->EngineStarted);
+    ASSERT_TRUE(f_->form->controls().EngineStarted);
   }
   // Plays the queued audio until the transmission has ended (at most `rounds` device rounds).
   void PlayOut(int rounds) {

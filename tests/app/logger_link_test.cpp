@@ -14,6 +14,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/qso_panel.h"
 #include "platform/ini_file.h"
 #include "support/recording_form.h"
 #include "support/temp_dir.h"
@@ -131,15 +132,15 @@ TEST(LoggerWords, BareIniNamesLieInOneFolder) {
 }
 
 TEST_F(LoggerLinkTest, FieldExitsWriteTheKeyOfTheInstance) {
-  w().CallEdit->setText("DL1ABC");
+  w().qsoPanel().CallEdit->setText("DL1ABC");
   link().CallEditExit();
   EXPECT_NE(ExportText().find("Call=DL1ABC\r\n"), std::string::npos) << ExportText();
   w().settings().MessageChannel = 3;
-  w().CallEdit->setText("K1XYZ");
+  w().qsoPanel().CallEdit->setText("K1XYZ");
   link().CallEditExit();
-  w().RSTEdit->setText("579");
+  w().qsoPanel().RSTEdit->setText("579");
   link().RSTEditExit();
-  w().NameEdit->setText("Hans");
+  w().qsoPanel().NameEdit->setText("Hans");
   link().NameEditExit();
   const std::string text = ExportText();
   EXPECT_NE(text.find("Call3=K1XYZ\r\n"), std::string::npos) << text;
@@ -148,7 +149,7 @@ TEST_F(LoggerLinkTest, FieldExitsWriteTheKeyOfTheInstance) {
   EXPECT_EQ(events_.log.back(), "OnCommandEx 131 128 Hans");
   // With the link off nothing is written, but the events still go out.
   w().settings().MessageChannel = 0;
-  w().NameEdit->setText("Otto");
+  w().qsoPanel().NameEdit->setText("Otto");
   link().NameEditExit();
   EXPECT_EQ(Exported("Name3"), "Hans");
   EXPECT_EQ(events_.log.back(), "OnCommandEx 131 128 Otto");
@@ -157,7 +158,7 @@ TEST_F(LoggerLinkTest, FieldExitsWriteTheKeyOfTheInstance) {
 TEST_F(LoggerLinkTest, CallExportWithTheModeName) {
   w().settings().WithCall = 1;
   w().engine().modeSwitch.ModeReportNames[static_cast<size_t>(w().engine().params.Mode)] = "RTTY";
-  w().CallEdit->setText("DL1ABC");
+  w().qsoPanel().CallEdit->setText("DL1ABC");
   events_.log.clear();
   link().CallEditExit();
   EXPECT_EQ(Exported("Mode"), "RTTY");
@@ -175,8 +176,8 @@ TEST_F(LoggerLinkTest, ClearFillsTheFieldsAndExportsThem) {
   w().settings().OtherOnClear = "Berlin";
   events_.log.clear();
   link().ClearQsoPanel();
-  EXPECT_EQ(w().RSTEdit->text(), "599");
-  EXPECT_EQ(w().NameEdit->text(), "om");
+  EXPECT_EQ(w().qsoPanel().RSTEdit->text(), "599");
+  EXPECT_EQ(w().qsoPanel().NameEdit->text(), "om");
   EXPECT_EQ(Exported("RprtSent"), "599");
   EXPECT_EQ(Exported("QTH"), "Berlin");
   const std::vector<std::string> expected = {"OnCommandEx 131 4 ", "OnCommandEx 131 32 599",
@@ -188,10 +189,10 @@ TEST_F(LoggerLinkTest, PickedWordsGoToTheFields) {
   w().settings().ContestMode = 1;
   w().settings().UseOther = 0x100000;
   link().PickWord(" dl1abc ", {});
-  EXPECT_EQ(w().CallEdit->text(), "DL1ABC");
+  EXPECT_EQ(w().qsoPanel().CallEdit->text(), "DL1ABC");
   EXPECT_EQ(Exported("Call"), "DL1ABC");
   link().PickWord("005", {});
-  EXPECT_EQ(w().OtherEdit->text(), "005");
+  EXPECT_EQ(w().qsoPanel().OtherEdit->text(), "005");
   EXPECT_EQ(Exported("NumberRcvd"), "005");
   // A selection over a line break cannot add keys to the logger's file.
   link().PickWord("DL1ABC\r\nFoundCall=HACK", {});
@@ -206,15 +207,15 @@ TEST_F(LoggerLinkTest, PickedWordsGoToTheFields) {
   ASSERT_NE(link().popup(), nullptr);
   EXPECT_EQ(link().popup()->actions().first()->text(), "Jo62");
   link().ChoosePopupItem("Grid", "Jo62");
-  EXPECT_EQ(w().OtherEdit->text(), "Jo62");
+  EXPECT_EQ(w().qsoPanel().OtherEdit->text(), "Jo62");
   EXPECT_EQ(Exported("Grid"), "Jo62");
   link().ChoosePopupItem("QTH", "Paris");
-  EXPECT_EQ(w().OtherEdit->text(), "Jo62");  // the field stands for the grid
+  EXPECT_EQ(w().qsoPanel().OtherEdit->text(), "Jo62");  // the field stands for the grid
   EXPECT_EQ(Exported("QTH"), "Paris");
   link().ChoosePopupItem("Name", "Fritz");
-  EXPECT_EQ(w().NameEdit->text(), "Fritz");
+  EXPECT_EQ(w().qsoPanel().NameEdit->text(), "Fritz");
   link().ChoosePopupItem("Call", "K1XYZ");
-  EXPECT_EQ(w().CallEdit->text(), "K1XYZ");
+  EXPECT_EQ(w().qsoPanel().CallEdit->text(), "K1XYZ");
   EXPECT_EQ(Exported("Call"), "K1XYZ");
   link().popup()->close();
 }
@@ -267,12 +268,12 @@ TEST_F(LoggerLinkTest, CommandsOfTheLogger) {
   w().settings().BeaconPeriod = 30;
   events_.log.clear();
   w().HandleBrkCw(125, 0);
-  EXPECT_TRUE(w().BeaconOn);
-  EXPECT_EQ(w().BeaconSeconds, 29);
+  EXPECT_TRUE(w().controls().BeaconOn);
+  EXPECT_EQ(w().controls().BeaconSeconds, 29);
   EXPECT_EQ(w().Panel(10)->text(), "BEA:W");
   EXPECT_EQ(events_.log, std::vector<std::string>{"OnCommand 125"});
   w().HandleBrkCw(124, 0);
-  EXPECT_FALSE(w().BeaconOn);
+  EXPECT_FALSE(w().controls().BeaconOn);
 }
 
 TEST_F(LoggerLinkTest, ARepeatingLoggerGetsOneBoxAtATime) {
@@ -293,7 +294,7 @@ TEST_F(LoggerLinkTest, AFailedExportIsReportedOnce) {
   // The export file's folder cannot be made: a file stands where it would be.
   std::ofstream(dir_.path() / "blocker") << "x";
   w().settings().ExportIniFile = (dir_.path() / "blocker" / "loginput.ini").string();
-  w().NameEdit->setText("Hans");
+  w().qsoPanel().NameEdit->setText("Hans");
   link().NameEditExit();
   link().NameEditExit();
   ASSERT_EQ(parts_.boxes.size(), 1u);
@@ -301,20 +302,20 @@ TEST_F(LoggerLinkTest, AFailedExportIsReportedOnce) {
 }
 
 TEST_F(LoggerLinkTest, LeavingAFieldExportsIt) {
-  w().RSTEdit->setText("559");
+  w().qsoPanel().RSTEdit->setText("559");
   QFocusEvent away(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
-  QCoreApplication::sendEvent(w().RSTEdit, &away);
+  QCoreApplication::sendEvent(w().qsoPanel().RSTEdit, &away);
   EXPECT_EQ(Exported("RprtSent"), std::nullopt);  // another program took the focus
   QFocusEvent tab(QEvent::FocusOut, Qt::TabFocusReason);
-  QCoreApplication::sendEvent(w().RSTEdit, &tab);
+  QCoreApplication::sendEvent(w().qsoPanel().RSTEdit, &tab);
   EXPECT_EQ(Exported("RprtSent"), "559");
 }
 
 TEST_F(LoggerLinkTest, PanelCaptionsLeaveTheAltKeysToTheKeyTable) {
-  EXPECT_EQ(w().ClearEditButton->text(), "Cle&ar");
-  EXPECT_TRUE(w().ClearEditButton->shortcut().isEmpty());
+  EXPECT_EQ(w().qsoPanel().ClearEditButton->text(), "Cle&ar");
+  EXPECT_TRUE(w().qsoPanel().ClearEditButton->shortcut().isEmpty());
   QStringList captions;
-  for (QLabel* l : w().QsoPanel->findChildren<QLabel*>()) captions << l->text();
+  for (QLabel* l : w().qsoPanel().findChildren<QLabel*>()) captions << l->text();
   EXPECT_EQ(captions, (QStringList{"<u>C</u>:", "<u>R</u>:", "<u>N</u>:", "<u>O</u>:"}));
 }
 

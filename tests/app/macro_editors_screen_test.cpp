@@ -86,7 +86,7 @@ TEST(MacroEditorsScreen, BothEditorsAtTheirDesignedSize) {
       QString::fromStdString((dir / "edit_macros_screen.png").string())));
   full.CancelButtonClick();
 
-  QTest::mouseClick(w.ButMacro[14], Qt::RightButton);
+  QTest::mouseClick(w.controls().ButMacro[14], Qt::RightButton);
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&fast));
   QTest::qWait(300);
   EXPECT_EQ(fast.size(), QSize(TFastMacrosForm::kDesignWidth, TFastMacrosForm::kDesignHeight));

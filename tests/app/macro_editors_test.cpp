@@ -103,10 +103,10 @@ TEST_F(MacroEditors, EditMacrosShowsTheTableApplyTakesItBackAndCancelKeepsWhatAp
   EXPECT_EQ(applied.ButtonName[27], "A&3");
   EXPECT_EQ(applied.Macro[27], "alt three");
   EXPECT_EQ(applied.Macro[7], "line one\r\nline two");
-  EXPECT_EQ(Str(w.ButMacro[3]->text()), "Three");
-  EXPECT_EQ(Str(w.ButMacro[27]->text()), "A&&3");
-  EXPECT_EQ(Str(w.ButMacro[3]->toolTip()), "new three\r\nsecond line");
-  EXPECT_EQ(Str(w.ButMacro[27]->toolTip()), "alt three");
+  EXPECT_EQ(Str(w.controls().ButMacro[3]->text()), "Three");
+  EXPECT_EQ(Str(w.controls().ButMacro[27]->text()), "A&&3");
+  EXPECT_EQ(Str(w.controls().ButMacro[3]->toolTip()), "new three\r\nsecond line");
+  EXPECT_EQ(Str(w.controls().ButMacro[27]->toolTip()), "alt three");
   EXPECT_TRUE(parts.boxes.empty());
 
   // Cancel after Apply: what Apply copied stays, the later edit is dropped.
@@ -115,7 +115,7 @@ TEST_F(MacroEditors, EditMacrosShowsTheTableApplyTakesItBackAndCancelKeepsWhatAp
   EXPECT_FALSE(e.full.isVisible());
   EXPECT_FALSE(e.full.windowFlags() & Qt::WindowStaysOnTopHint);
   EXPECT_TRUE(w.macroTable() == applied);
-  EXPECT_EQ(Str(w.ButMacro[3]->text()), "Three");
+  EXPECT_EQ(Str(w.controls().ButMacro[3]->text()), "Three");
 
   // Reopened, the editor shows the table again; OK applies and hides in normal style.
   e.OpenFull();
@@ -170,7 +170,7 @@ TEST_F(MacroEditors, TheFastEditorChangesOneKeysThreeMacrosAndSavesThemIntoTheFi
   Editors e(parts, file, "fast");
   TRxForm& w = e.w();
   const TMacroTable before = w.macroTable();
-  QTest::mouseClick(w.ButMacro[17], Qt::RightButton);
+  QTest::mouseClick(w.controls().ButMacro[17], Qt::RightButton);
   ASSERT_TRUE(e.fast.isVisible());
   EXPECT_EQ(e.fast.FunctionKey, 5);
   EXPECT_EQ(Str(e.fast.KeyLabel[1]->text()), "Ctrl-F5");
@@ -193,13 +193,13 @@ TEST_F(MacroEditors, TheFastEditorChangesOneKeysThreeMacrosAndSavesThemIntoTheFi
   EXPECT_TRUE(w.macroTable() == expected);
   for (int n = 1; n <= 36; ++n) {
     const std::string caption = n == 5 ? "Five" : n == 17 ? "cFive" : n == 29 ? "aFive" : before.ButtonName[size_t(n)];
-    EXPECT_EQ(Str(w.ButMacro[size_t(n)]->text()), caption) << n;
-    EXPECT_EQ(Str(w.ButMacro[size_t(n)]->toolTip()), expected.Macro[size_t(n)]) << n;
+    EXPECT_EQ(Str(w.controls().ButMacro[size_t(n)]->text()), caption) << n;
+    EXPECT_EQ(Str(w.controls().ButMacro[size_t(n)]->toolTip()), expected.Macro[size_t(n)]) << n;
   }
   EXPECT_EQ(ReadFile(work() / "other.ini"), kStartFile);  // OK writes nothing
 
   // Save: the same three pairs into the /F file, and only those.
-  QTest::mouseClick(w.ButMacro[5], Qt::RightButton);
+  QTest::mouseClick(w.controls().ButMacro[5], Qt::RightButton);
   e.fast.FastMacroEdit1->setPlainText(QStringLiteral("saved five"));
   QTest::mouseClick(e.fast.SaveButton, Qt::LeftButton);
   EXPECT_FALSE(e.fast.isVisible());
@@ -214,7 +214,7 @@ TEST_F(MacroEditors, TheFastEditorChangesOneKeysThreeMacrosAndSavesThemIntoTheFi
   EXPECT_EQ(Section(ini, "Other"), (Keys{{"Key", "kept as it is"}}));
   EXPECT_FALSE(fs::exists(work() / "VESTREL.INI"));
   // Cancel keeps nothing.
-  QTest::mouseClick(w.ButMacro[29], Qt::RightButton);
+  QTest::mouseClick(w.controls().ButMacro[29], Qt::RightButton);
   e.fast.FastMacroEdit3->setPlainText(QStringLiteral("dropped"));
   QTest::mouseClick(e.fast.CancelButton, Qt::LeftButton);
   EXPECT_FALSE(e.fast.isVisible());
@@ -226,7 +226,7 @@ TEST_F(MacroEditors, AFastSaveThatCannotWriteIsReportedOnce) {
   TSettingsFile file(Store(""));
   fs::create_directory(work() / "other.ini");  // a folder where the file should be
   Editors e(parts, file, "fastfail");
-  QTest::mouseClick(e.w().ButMacro[2], Qt::RightButton);
+  QTest::mouseClick(e.w().controls().ButMacro[2], Qt::RightButton);
   QTest::mouseClick(e.fast.SaveButton, Qt::LeftButton);
   ASSERT_EQ(parts.boxes.size(), 1u);
   EXPECT_EQ(parts.boxes[0].first, "Vestrel - Settings File Error");
@@ -304,7 +304,7 @@ TEST_F(MacroEditors, EightBitTextsSurviveOkByteForByteAndTypedTextTakesTheCodePa
     e.OpenFull();
     QTest::mouseClick(e.full.OkButton, Qt::LeftButton);
     EXPECT_TRUE(t == before);
-    QTest::mouseClick(w.ButMacro[6], Qt::RightButton);
+    QTest::mouseClick(w.controls().ButMacro[6], Qt::RightButton);
     QTest::mouseClick(e.fast.OkButton, Qt::LeftButton);
     EXPECT_TRUE(t == before);
   }
@@ -317,16 +317,16 @@ TEST_F(MacroEditors, EightBitTextsSurviveOkByteForByteAndTypedTextTakesTheCodePa
   QTest::mouseClick(e.full.OkButton, Qt::LeftButton);
   EXPECT_EQ(w.macroTable().ButtonName[2], "\xCE\xF2\xE2\xE5\xF2");
   EXPECT_EQ(w.macroTable().Macro[2], "\xA8\xE6\xA0\xB9");
-  EXPECT_EQ(w.ButMacro[1]->text(), QStringLiteral(u"Привет мир"));
-  EXPECT_EQ(w.ButMacro[2]->text(), QStringLiteral(u"Ответ"));
-  EXPECT_EQ(w.ButMacro[2]->toolTip(), QStringLiteral(u"Ёж\u00A0№"));
+  EXPECT_EQ(w.controls().ButMacro[1]->text(), QStringLiteral(u"Привет мир"));
+  EXPECT_EQ(w.controls().ButMacro[2]->text(), QStringLiteral(u"Ответ"));
+  EXPECT_EQ(w.controls().ButMacro[2]->toolTip(), QStringLiteral(u"Ёж\u00A0№"));
   // Code page 1252 for any other character set.
   w.settings().RxFont.FontCharset = 0;
-  QTest::mouseClick(w.ButMacro[3], Qt::RightButton);
+  QTest::mouseClick(w.controls().ButMacro[3], Qt::RightButton);
   e.fast.FBNEdit1->setText(QStringLiteral(u"Grüße €"));
   QTest::mouseClick(e.fast.OkButton, Qt::LeftButton);
   EXPECT_EQ(w.macroTable().ButtonName[3], "Gr\xFC\xDF\x65 \x80");
-  EXPECT_EQ(w.ButMacro[3]->text(), QStringLiteral(u"Grüße €"));
+  EXPECT_EQ(w.controls().ButMacro[3]->text(), QStringLiteral(u"Grüße €"));
 }
 
 // As a new operator would: F1's text and caption changed in "Edit Macros", "Save", the program
@@ -348,12 +348,12 @@ TEST_F(MacroEditors, F1EditedAndSavedIsTheF1OfTheNextStart) {
   Parts parts;
   Editors e(parts, file, "restart2");
   TRxForm& w = e.w();
-  EXPECT_EQ(w.ButMacro[1]->text(), QStringLiteral(u"CQ Привет"));
-  EXPECT_EQ(w.ButMacro[1]->toolTip(), QStringLiteral(u"CQ CQ de Ёлка~[lf]k"));
+  EXPECT_EQ(w.controls().ButMacro[1]->text(), QStringLiteral(u"CQ Привет"));
+  EXPECT_EQ(w.controls().ButMacro[1]->toolTip(), QStringLiteral(u"CQ CQ de Ёлка~[lf]k"));
   w.show();
   w.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
-  QTest::keyClick(w.Input, Qt::Key_F1);
+  QTest::keyClick(w.controls().Input, Qt::Key_F1);
   EXPECT_TRUE(parts.Has("InsertAtCaret CQ CQ de \xA8\xEB\xEA\xE0\r\nk")) << ::testing::PrintToString(parts.log);
   w.hide();
 }

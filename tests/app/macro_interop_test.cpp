@@ -12,6 +12,7 @@
 #include <QToolButton>
 #include <string>
 
+#include "app/qso_panel.h"
 #include "support/playback_interop.h"
 
 namespace vestrel {
@@ -28,7 +29,7 @@ using test::WaitUntil;
 void ExpectReceiving(TRxForm& form) {
   EXPECT_FALSE(form.Transmitting());
   EXPECT_TRUE(form.sound().InputOpen());
-  EXPECT_FALSE(form.TxButton->isChecked());
+  EXPECT_FALSE(form.controls().TxButton->isChecked());
   EXPECT_EQ(form.engine().params.Mode, kModeRtty);
 }
 
@@ -45,10 +46,10 @@ TEST(MacroInterop, RunMacroSendsTheCallFromTheEditAndReturnsToReceive) {
   {
     TRxForm form(io.Deps("macrointerop"));
     io.Start(form);
-    ASSERT_TRUE(form.EngineStarted);
+    ASSERT_TRUE(form.controls().EngineStarted);
     ExpectReceiving(form);
     form.macroTable().Macro[5] = "~[tx]CQ DE ~[ec] `[rx]";
-    form.CallEdit->setText(QStringLiteral("XX0XXX"));
+    form.qsoPanel().CallEdit->setText(QStringLiteral("XX0XXX"));
 
     form.RunMacro(5);
     WaitForTransmission(io, form, 1, 20000);
@@ -68,10 +69,10 @@ TEST(MacroInterop, MouseClickOnASecondRowButtonSendsItsMacro) {
   {
     TRxForm form(io.Deps("macrobutton"));
     io.Start(form);
-    ASSERT_TRUE(form.EngineStarted);
+    ASSERT_TRUE(form.controls().EngineStarted);
     form.ShowMacroRows(2);
     form.macroTable().Macro[13] = "~[tx]CQ CQ DE XX0XXX `[rx]";
-    QPushButton* button = form.ButMacro[13];
+    QPushButton* button = form.controls().ButMacro[13];
     ASSERT_NE(button, nullptr);
     ASSERT_TRUE(button->isVisible());
 
@@ -91,32 +92,32 @@ TEST(MacroInterop, BeaconSendsMacro36AndTheTimerRepeatsItAfterThePeriod) {
   test::PlaybackInterop io;
   TRxForm form(io.Deps("beaconinterop"));
   io.Start(form);
-  ASSERT_TRUE(form.EngineStarted);
+  ASSERT_TRUE(form.controls().EngineStarted);
   form.macroTable().Macro[36] = "~[tx]BEACON DE XX0XXX `[rx]";
-  form.BeaconUpDown->setValue(3);  // the shortest period
+  form.controls().BeaconUpDown->setValue(3);  // the shortest period
   ASSERT_EQ(form.settings().BeaconPeriod, 3);
 
   form.BeaconButtonClick();  // on: the first call goes out at once
-  ASSERT_TRUE(form.BeaconOn);
+  ASSERT_TRUE(form.controls().BeaconOn);
   WaitForTransmission(io, form, 1, 20000);
   ExpectReceiving(form);
   // The playback file is written anew by each transmission.
   std::string decoded = io.Decode();
   EXPECT_NE(decoded.find("BEACON DE XX0XXX"), std::string::npos) << decoded;
   // Still on, counting the period from the end of the transmission.
-  EXPECT_TRUE(form.BeaconOn);
-  EXPECT_TRUE(form.BeaconButton->isChecked());
-  EXPECT_TRUE(WaitUntil([&] { return form.BeaconSeconds >= 1; }, 3000));
+  EXPECT_TRUE(form.controls().BeaconOn);
+  EXPECT_TRUE(form.controls().BeaconButton->isChecked());
+  EXPECT_TRUE(WaitUntil([&] { return form.controls().BeaconSeconds >= 1; }, 3000));
   EXPECT_EQ(io.ptt.Keyings(), 1u);
 
   // The main timer sends the next call once the period is over.
   WaitForTransmission(io, form, 2, 10000);
   ExpectReceiving(form);
-  EXPECT_TRUE(form.BeaconOn);
+  EXPECT_TRUE(form.controls().BeaconOn);
   decoded = io.Decode();
   EXPECT_NE(decoded.find("BEACON DE XX0XXX"), std::string::npos) << decoded;
   form.BeaconButtonClick();  // off
-  EXPECT_FALSE(form.BeaconOn);
+  EXPECT_FALSE(form.controls().BeaconOn);
   EXPECT_FALSE(io.ptt.switches.back().on);
   EXPECT_TRUE(io.boxes.shown.empty());
   test::PlaybackInterop::Finish(form);

@@ -62,7 +62,7 @@ TEST(MessageBus, OtherProgramsReachTheWindowOnTheSessionBus) {
   w.BeaconButtonClick();
   CallWindow("BeaconOff");
   EXPECT_TRUE(WaitFor([&] { return parts.Has("Notify 124"); }));
-  EXPECT_FALSE(w.BeaconOn);
+  EXPECT_FALSE(w.controls().BeaconOn);
 
   Send({QStringLiteral("--type=signal"), QStringLiteral("/logger"), QStringLiteral("vestrel.Messages.BRK_CW"),
         QStringLiteral("uint32:111"), QStringLiteral("uint32:7")});
@@ -97,7 +97,7 @@ TEST(MessageBus, WithoutASessionBusTheProgramRunsOn) {
   f.Ticks(20);
   ASSERT_NE(f.form->messageBus(), nullptr);
   EXPECT_FALSE(f.form->messageBus()->registered());
-  EXPECT_TRUE(f.form->EngineStarted);
+  EXPECT_TRUE(f.form->controls().EngineStarted);
   f.form->messageBus()->BroadcastTandelMessage(99, 0);  // quietly nothing
 }
 

@@ -53,10 +53,10 @@ TEST(ReceivedTextSinkInterop, MinimodemThroughTheSoundCardReachesTheWindowAndThe
   deps.presenceName = test::UniqueSemaphoreName("rxsink");
   {
     TRxForm form(std::move(deps));
-    for (int i = 0; i < 200 && !form.EngineStarted; ++i) QTest::qWait(50);
-    ASSERT_TRUE(form.EngineStarted);
+    for (int i = 0; i < 200 && !form.controls().EngineStarted; ++i) QTest::qWait(50);
+    ASSERT_TRUE(form.controls().EngineStarted);
     EXPECT_TRUE(form.sound().InputOpen());
-    EXPECT_TRUE(form.ExchangeLibraryActive);
+    EXPECT_TRUE(form.controls().ExchangeLibraryActive);
     // The capture device delivers the 6 s of signal; then a while of silence.
     for (int i = 0; i < 600 && test::RxText(form).find("PSE K\r\n") == std::string::npos; ++i)
       QTest::qWait(50);

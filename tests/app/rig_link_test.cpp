@@ -53,35 +53,35 @@ TEST(RigLink, CtrlUPanelEightAndTxAfcButton) {
   RigForm f(parts, server);
   TRxForm& w = f.w();
   EXPECT_EQ(f.Panel8(), "");
-  EXPECT_TRUE(w.TxAfcButton->isEnabled());
-  w.TxAfcButton->setChecked(true);
+  EXPECT_TRUE(w.controls().TxAfcButton->isEnabled());
+  w.controls().TxAfcButton->setChecked(true);
   w.settings().TxAfc = 1;
 
   w.settings().LastTuneRig = 1;
-  QTest::keyClick(w.Input, Qt::Key_U, Qt::ControlModifier);
+  QTest::keyClick(w.controls().Input, Qt::Key_U, Qt::ControlModifier);
   EXPECT_EQ(w.settings().TuneRig, 1);
   EXPECT_EQ(f.Panel8(), "RIT");
-  EXPECT_FALSE(w.TxAfcButton->isEnabled());
-  EXPECT_FALSE(w.TxAfcButton->isChecked());
+  EXPECT_FALSE(w.controls().TxAfcButton->isEnabled());
+  EXPECT_FALSE(w.controls().TxAfcButton->isChecked());
   EXPECT_EQ(w.settings().TxAfc, 0);
 
-  QTest::keyClick(w.Input, Qt::Key_U, Qt::ControlModifier);
+  QTest::keyClick(w.controls().Input, Qt::Key_U, Qt::ControlModifier);
   EXPECT_EQ(w.settings().TuneRig, 0);
   EXPECT_EQ(f.Panel8(), "");
-  EXPECT_TRUE(w.TxAfcButton->isEnabled());
+  EXPECT_TRUE(w.controls().TxAfcButton->isEnabled());
 
   w.settings().LastTuneRig = 2;
-  QTest::keyClick(w.Input, Qt::Key_U, Qt::ControlModifier);
+  QTest::keyClick(w.controls().Input, Qt::Key_U, Qt::ControlModifier);
   EXPECT_EQ(f.Panel8(), "VFO");
-  EXPECT_FALSE(w.TxAfcButton->isEnabled());
+  EXPECT_FALSE(w.controls().TxAfcButton->isEnabled());
 
   // A rig that cannot be reached: off again, with the message.
   server.rig1.fail = RigStatus::kServerError;
-  QTest::keyClick(w.Input, Qt::Key_U, Qt::ControlModifier);
-  QTest::keyClick(w.Input, Qt::Key_U, Qt::ControlModifier);
+  QTest::keyClick(w.controls().Input, Qt::Key_U, Qt::ControlModifier);
+  QTest::keyClick(w.controls().Input, Qt::Key_U, Qt::ControlModifier);
   EXPECT_EQ(w.settings().TuneRig, 0);
   EXPECT_EQ(f.Panel8(), "");
-  EXPECT_TRUE(w.TxAfcButton->isEnabled());
+  EXPECT_TRUE(w.controls().TxAfcButton->isEnabled());
   EXPECT_TRUE(parts.Has("Box Problem with OmniRig starting!"));
 }
 
@@ -95,14 +95,14 @@ TEST(RigLink, WheelEventsReachTheHandler) {
   w.settings().TuneRig = 2;
   w.rig().Restart();
   server.rig1.writes.clear();
-  Wheel(w.FFTBox, 120);
-  Wheel(w.RxMemo, -240);
+  Wheel(w.controls().FFTBox, 120);
+  Wheel(w.controls().RxMemo, -240);
   using Writes = std::vector<std::pair<std::string, int64_t>>;
   EXPECT_EQ(server.rig1.writes, (Writes{{"FreqA", 14'070'060}, {"FreqA", 14'069'940}}));
 
   w.settings().TuneRig = 0;
   w.rig().Restart();
-  Wheel(w.FFTBox, 120);
+  Wheel(w.controls().FFTBox, 120);
   EXPECT_TRUE(parts.Has("ShiftRxFrequency 178"));  // 60 Hz
 }
 

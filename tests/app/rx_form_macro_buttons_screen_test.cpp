@@ -42,18 +42,18 @@ TEST(MacroButtonsScreen, OneRowWithCtrlHeldShowsTheCtrlCaptions) {
   w.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
   QTest::qWait(200);
-  QTest::keyPress(w.Input, Qt::Key_Control, Qt::ControlModifier);
+  QTest::keyPress(w.controls().Input, Qt::Key_Control, Qt::ControlModifier);
   QTest::qWait(200);
   for (int n = 1; n <= 12; ++n)
-    EXPECT_EQ(w.ButMacro[n]->text().toStdString(), std::string("Ctrl ").append(std::to_string(n)));
-  EXPECT_LT(w.Panel2->height(), 2 * TRxForm::kMacroButtonHeight);
+    EXPECT_EQ(w.controls().ButMacro[n]->text().toStdString(), std::string("Ctrl ").append(std::to_string(n)));
+  EXPECT_LT(w.controls().Panel2->height(), 2 * TRxForm::kMacroButtonHeight);
   const fs::path dir = fs::path(VESTREL_BINARY_DIR) / "tests" / "screenshots";
   fs::create_directories(dir);
   const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0);
   EXPECT_TRUE(shot.save(QString::fromStdString((dir / "macro_buttons_ctrl.png").string())));
   EXPECT_TRUE(w.grab().save(QString::fromStdString((dir / "macro_buttons_ctrl_window.png").string())));
-  QTest::keyRelease(w.Input, Qt::Key_Control, Qt::ControlModifier);
-  EXPECT_EQ(w.ButMacro[1]->text().toStdString(), "F1");
+  QTest::keyRelease(w.controls().Input, Qt::Key_Control, Qt::ControlModifier);
+  EXPECT_EQ(w.controls().ButMacro[1]->text().toStdString(), "F1");
 }
 
 }  // namespace

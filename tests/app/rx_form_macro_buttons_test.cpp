@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "app/fast_macros_form.h"
+#include "app/qso_panel.h"
 #include "app/rx_form.h"
 #include "support/recording_form.h"
 
@@ -48,7 +49,7 @@ struct Buttons : Form {
   TRxForm& w() { return *form; }
   std::vector<std::string> FirstRow() {
     std::vector<std::string> c;
-    for (int n = 1; n <= 12; ++n) c.push_back(Caption(w().ButMacro[n]));
+    for (int n = 1; n <= 12; ++n) c.push_back(Caption(w().controls().ButMacro[n]));
     return c;
   }
   static std::vector<std::string> Row(const char* prefix) {
@@ -72,23 +73,24 @@ TEST(MacroButtons, OneRowHoldingCtrlServesTheCtrlBankAndReleasingRestoresIt) {
   TRxForm& w = b.w();
   w.ShowMacroRows(1);
   EXPECT_EQ(b.FirstRow(), Buttons::Row("F"));
-  QTest::keyPress(w.Input, Qt::Key_Control, Qt::ControlModifier);
+  QTest::keyPress(w.controls().Input, Qt::Key_Control, Qt::ControlModifier);
   EXPECT_EQ(b.FirstRow(), Buttons::Row("C"));
-  for (int n = 1; n <= 12; ++n) QTest::mouseClick(w.ButMacro[n], Qt::LeftButton, Qt::ControlModifier);
+  for (int n = 1; n <= 12; ++n)
+    QTest::mouseClick(w.controls().ButMacro[n], Qt::LeftButton, Qt::ControlModifier);
   std::vector<std::string> expected;
   for (int n = 13; n <= 24; ++n) expected.push_back(std::to_string(n));
   EXPECT_EQ(b.Macros(), expected);
-  QTest::keyRelease(w.Input, Qt::Key_Control, Qt::ControlModifier);
+  QTest::keyRelease(w.controls().Input, Qt::Key_Control, Qt::ControlModifier);
   EXPECT_EQ(b.FirstRow(), Buttons::Row("F"));
   // Alt the same with the Alt captions, and the spectrum's cursor for its drag.
-  QTest::keyPress(w.Input, Qt::Key_Alt, Qt::AltModifier);
+  QTest::keyPress(w.controls().Input, Qt::Key_Alt, Qt::AltModifier);
   EXPECT_EQ(b.FirstRow(), Buttons::Row("A"));
-  EXPECT_EQ(w.FFTBox->cursor().shape(), Qt::SizeHorCursor);
+  EXPECT_EQ(w.controls().FFTBox->cursor().shape(), Qt::SizeHorCursor);
   parts.log.clear();
-  QTest::mouseClick(w.ButMacro[3], Qt::LeftButton, Qt::AltModifier);
+  QTest::mouseClick(w.controls().ButMacro[3], Qt::LeftButton, Qt::AltModifier);
   EXPECT_EQ(b.Macros(), std::vector<std::string>{"27"});
-  QTest::keyRelease(w.Input, Qt::Key_Alt, Qt::AltModifier);
-  EXPECT_EQ(w.FFTBox->cursor().shape(), Qt::ArrowCursor);
+  QTest::keyRelease(w.controls().Input, Qt::Key_Alt, Qt::AltModifier);
+  EXPECT_EQ(w.controls().FFTBox->cursor().shape(), Qt::ArrowCursor);
 }
 
 TEST(MacroButtons, TheFirstRowActsOnThePressTheOthersOnTheRelease) {
@@ -96,17 +98,17 @@ TEST(MacroButtons, TheFirstRowActsOnThePressTheOthersOnTheRelease) {
   Buttons b(parts);
   TRxForm& w = b.w();
   w.engine().display.DisplayPause = 5;
-  QTest::mousePress(w.ButMacro[4], Qt::LeftButton);
+  QTest::mousePress(w.controls().ButMacro[4], Qt::LeftButton);
   EXPECT_EQ(b.Macros(), std::vector<std::string>{"4"});
   EXPECT_EQ(w.engine().display.DisplayPause, 0);
-  QTest::mouseRelease(w.ButMacro[4], Qt::LeftButton);
+  QTest::mouseRelease(w.controls().ButMacro[4], Qt::LeftButton);
   EXPECT_EQ(b.Macros(), std::vector<std::string>{"4"});  // not once more on the click
   parts.log.clear();
   for (int n : {13, 30}) {
     const size_t before = b.Macros().size();
-    QTest::mousePress(w.ButMacro[n], Qt::LeftButton);
+    QTest::mousePress(w.controls().ButMacro[n], Qt::LeftButton);
     EXPECT_EQ(b.Macros().size(), before);
-    QTest::mouseRelease(w.ButMacro[n], Qt::LeftButton);
+    QTest::mouseRelease(w.controls().ButMacro[n], Qt::LeftButton);
   }
   EXPECT_EQ(b.Macros(), (std::vector<std::string>{"13", "30"}));
 }
@@ -132,7 +134,7 @@ TEST(MacroButtons, ARightClickOpensTheFastEditorOfTheFunctionKey) {
   for (const auto& r : rows) {
     SCOPED_TRACE(r.button);
     b.fast.hide();
-    QTest::mouseClick(w.ButMacro[r.button], Qt::RightButton);
+    QTest::mouseClick(w.controls().ButMacro[r.button], Qt::RightButton);
     EXPECT_TRUE(b.Macros().empty());
     ASSERT_TRUE(b.fast.isVisible());
     EXPECT_FALSE(b.fast.isModal());
@@ -148,7 +150,7 @@ TEST(MacroButtons, ARightClickOpensTheFastEditorOfTheFunctionKey) {
     EXPECT_FALSE(focus->textCursor().hasSelection());
   }
   // The last one opened was F12's; F8's texts as stored, a CR LF a line break.
-  QTest::mouseClick(w.ButMacro[20], Qt::RightButton);
+  QTest::mouseClick(w.controls().ButMacro[20], Qt::RightButton);
   EXPECT_EQ(b.fast.FastMacroEdit1->toPlainText().toStdString(), "plain");
   EXPECT_EQ(b.fast.FastMacroEdit2->toPlainText().toStdString(), "ctrl line one\nline two");
   EXPECT_EQ(b.fast.FastMacroEdit3->toPlainText().toStdString(), "alt");
@@ -160,18 +162,18 @@ TEST(MacroButtons, NoRowsLeaveAOnePixelPanelAndTheKeysStillRunMacros) {
   TRxForm& w = b.w();
   w.ShowMacroRows(0);
   QTest::qWait(0);
-  EXPECT_EQ(w.Panel2->height(), 1);
-  QTest::keyClick(w.Input, Qt::Key_F5);
-  QTest::keyClick(w.Input, Qt::Key_F5, Qt::ControlModifier);
-  QTest::keyClick(w.Input, Qt::Key_F5, Qt::AltModifier);
+  EXPECT_EQ(w.controls().Panel2->height(), 1);
+  QTest::keyClick(w.controls().Input, Qt::Key_F5);
+  QTest::keyClick(w.controls().Input, Qt::Key_F5, Qt::ControlModifier);
+  QTest::keyClick(w.controls().Input, Qt::Key_F5, Qt::AltModifier);
   EXPECT_EQ(b.Macros(), (std::vector<std::string>{"5", "17", "29"}));
   const struct {
     int rows, lastButton;
   } heights[] = {{1, 1}, {2, 13}, {3, 25}, {7, 1}};
   for (const auto& h : heights) {
     w.ShowMacroRows(h.rows);
-    const QPushButton* last = w.ButMacro[h.lastButton];
-    EXPECT_EQ(w.Panel2->height(), last->y() + last->height() + 1) << h.rows;
+    const QPushButton* last = w.controls().ButMacro[h.lastButton];
+    EXPECT_EQ(w.controls().Panel2->height(), last->y() + last->height() + 1) << h.rows;
   }
 }
 
@@ -181,7 +183,7 @@ TEST(MacroButtons, AfterActivationTheFirstRowFollowsTheModifiersHeld) {
   RecordingFormParts parts;
   Buttons b(parts);
   TRxForm& w = b.w();
-  QTest::keyPress(w.Input, Qt::Key_Alt, Qt::AltModifier);
+  QTest::keyPress(w.controls().Input, Qt::Key_Alt, Qt::AltModifier);
   EXPECT_EQ(b.FirstRow(), Buttons::Row("A"));
   QWidget other;
   other.show();
@@ -192,8 +194,8 @@ TEST(MacroButtons, AfterActivationTheFirstRowFollowsTheModifiersHeld) {
   w.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
   EXPECT_EQ(b.FirstRow(), Buttons::Row("F"));
-  EXPECT_EQ(w.FFTBox->cursor().shape(), Qt::ArrowCursor);
-  QTest::mouseClick(w.ButMacro[3], Qt::LeftButton);
+  EXPECT_EQ(w.controls().FFTBox->cursor().shape(), Qt::ArrowCursor);
+  QTest::mouseClick(w.controls().ButMacro[3], Qt::LeftButton);
   EXPECT_EQ(b.Macros(), std::vector<std::string>{"3"});
 }
 
@@ -203,17 +205,17 @@ TEST(MacroButtons, APressActsOnTheModifiersHeldAndTheCaptionsFollow) {
   RecordingFormParts parts;
   Buttons b(parts);
   TRxForm& w = b.w();
-  QTest::keyPress(w.Input, Qt::Key_Alt, Qt::AltModifier);
+  QTest::keyPress(w.controls().Input, Qt::Key_Alt, Qt::AltModifier);
   QWidget other;
   other.show();
   other.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
   QTest::keyRelease(&other, Qt::Key_Alt, Qt::NoModifier);
   EXPECT_EQ(b.FirstRow(), Buttons::Row("A"));
-  QTest::mousePress(w.ButMacro[3], Qt::LeftButton);
+  QTest::mousePress(w.controls().ButMacro[3], Qt::LeftButton);
   EXPECT_EQ(b.Macros(), std::vector<std::string>{"3"});
   EXPECT_EQ(b.FirstRow(), Buttons::Row("F"));
-  QTest::mouseRelease(w.ButMacro[3], Qt::LeftButton);
+  QTest::mouseRelease(w.controls().ButMacro[3], Qt::LeftButton);
 }
 
 TEST(MacroButtons, AnAmpersandInACaptionIsShownAndTakesNoHotKey) {
@@ -223,14 +225,14 @@ TEST(MacroButtons, AnAmpersandInACaptionIsShownAndTakesNoHotKey) {
     t.ButtonName[13] = "C&R";
   });
   TRxForm& w = b.w();
-  EXPECT_EQ(Caption(w.ButMacro[1]), "R&&R");  // drawn as "R&R"
-  QTest::keyPress(w.Input, Qt::Key_Control, Qt::ControlModifier);
-  EXPECT_EQ(Caption(w.ButMacro[1]), "C&&R");
-  QTest::keyRelease(w.Input, Qt::Key_Control, Qt::ControlModifier);
+  EXPECT_EQ(Caption(w.controls().ButMacro[1]), "R&&R");  // drawn as "R&R"
+  QTest::keyPress(w.controls().Input, Qt::Key_Control, Qt::ControlModifier);
+  EXPECT_EQ(Caption(w.controls().ButMacro[1]), "C&&R");
+  QTest::keyRelease(w.controls().Input, Qt::Key_Control, Qt::ControlModifier);
   parts.log.clear();
-  w.Input->setFocus();
-  QTest::keyClick(w.Input, Qt::Key_R, Qt::AltModifier);
-  EXPECT_EQ(QApplication::focusWidget(), w.RSTEdit);
+  w.controls().Input->setFocus();
+  QTest::keyClick(w.controls().Input, Qt::Key_R, Qt::AltModifier);
+  EXPECT_EQ(QApplication::focusWidget(), w.qsoPanel().RSTEdit);
   EXPECT_TRUE(b.Macros().empty());
 }
 
@@ -241,17 +243,18 @@ TEST(MacroButtons, HintsShowTheMacrosAndTheFontOfTheFirstButtonGoesToAll) {
   w.macroTable().Macro[1] = "CQ CQ";
   w.macroTable().Macro[13] = "QRZ?";
   w.UpdateMacroButtonHints();
-  EXPECT_EQ(w.ButMacro[1]->toolTip().toStdString(), "CQ CQ");
-  EXPECT_EQ(w.ButMacro[13]->toolTip().toStdString(), "QRZ?");
-  QTest::keyPress(w.Input, Qt::Key_Control, Qt::ControlModifier);
-  EXPECT_EQ(w.ButMacro[1]->toolTip().toStdString(), "CQ CQ");  // the first row's hints stay the F macros
-  QTest::keyRelease(w.Input, Qt::Key_Control, Qt::ControlModifier);
-  QFont f = w.ButMacro[1]->font();
+  EXPECT_EQ(w.controls().ButMacro[1]->toolTip().toStdString(), "CQ CQ");
+  EXPECT_EQ(w.controls().ButMacro[13]->toolTip().toStdString(), "QRZ?");
+  QTest::keyPress(w.controls().Input, Qt::Key_Control, Qt::ControlModifier);
+  EXPECT_EQ(w.controls().ButMacro[1]->toolTip().toStdString(),
+            "CQ CQ");  // the first row's hints stay the F macros
+  QTest::keyRelease(w.controls().Input, Qt::Key_Control, Qt::ControlModifier);
+  QFont f = w.controls().ButMacro[1]->font();
   f.setPointSize(17);
   f.setItalic(true);
-  w.ButMacro[1]->setFont(f);
+  w.controls().ButMacro[1]->setFont(f);
   w.ApplyMacroButtonFont();
-  for (int n = 2; n <= 36; ++n) EXPECT_EQ(w.ButMacro[n]->font(), f) << n;
+  for (int n = 2; n <= 36; ++n) EXPECT_EQ(w.controls().ButMacro[n]->font(), f) << n;
 }
 
 // Moving over the panel shows the bank of the modifiers of that move.
@@ -259,10 +262,10 @@ TEST(MacroButtons, MovingOverThePanelShowsTheBankOfItsModifiers) {
   RecordingFormParts parts;
   Buttons b(parts);
   TRxForm& w = b.w();
-  EXPECT_TRUE(w.Panel2->hasMouseTracking());
-  QMouseEvent move(QEvent::MouseMove, QPointF(1, 1), w.Panel2->mapToGlobal(QPointF(1, 1)), Qt::NoButton,
-                   Qt::NoButton, Qt::ControlModifier);
-  QApplication::sendEvent(w.Panel2, &move);
+  EXPECT_TRUE(w.controls().Panel2->hasMouseTracking());
+  QMouseEvent move(QEvent::MouseMove, QPointF(1, 1), w.controls().Panel2->mapToGlobal(QPointF(1, 1)),
+                   Qt::NoButton, Qt::NoButton, Qt::ControlModifier);
+  QApplication::sendEvent(w.controls().Panel2, &move);
   EXPECT_EQ(b.FirstRow(), Buttons::Row("C"));
 }
 

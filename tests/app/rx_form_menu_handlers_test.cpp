@@ -129,8 +129,8 @@ TEST(SaveBuffer, ParagraphsAreJoinedByCrLfWhateverTheirDisplayLines) {
   std::string wrapped;
   for (int i = 0; i < 60; ++i) wrapped += "word" + std::to_string(i) + " ";
   const std::string text = "CQ CQ DE XX0XXX\r\n" + wrapped + "\r\n\xC0\xE1\xE2 73";
-  t.w().RxMemo->SetTextBuf(ToBytes(text));
-  QTRY_VERIFY(t.w().RxMemo->getTotalLineCount() > 3);  // the middle paragraph wraps
+  t.w().controls().RxMemo->SetTextBuf(ToBytes(text));
+  QTRY_VERIFY(t.w().controls().RxMemo->getTotalLineCount() > 3);  // the middle paragraph wraps
   test::TempDir dir;
   // An existing file is replaced whole.
   std::ofstream(dir / "rx.txt", std::ios::binary) << std::string(5000, 'o');
@@ -138,7 +138,7 @@ TEST(SaveBuffer, ParagraphsAreJoinedByCrLfWhateverTheirDisplayLines) {
   t.Choose("Save Buffer (Ctrl-S)");
   const std::string saved = test::ReadFile(dir / "rx.txt");
   EXPECT_EQ(saved, text);
-  EXPECT_EQ(saved.size(), size_t(t.w().RxMemo->getCharCount()));
+  EXPECT_EQ(saved.size(), size_t(t.w().controls().RxMemo->getCharCount()));
   EXPECT_TRUE(t.boxes().empty());
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
 }
@@ -146,7 +146,7 @@ TEST(SaveBuffer, ParagraphsAreJoinedByCrLfWhateverTheirDisplayLines) {
 TEST(SaveBuffer, AFolderThatTakesNoFileSaysFileOpenError) {
   Window t;
   ScriptedDialogs& dialogs = t.dialogs;
-  t.w().RxMemo->SetTextBuf(ToBytes("some text"));
+  t.w().controls().RxMemo->SetTextBuf(ToBytes("some text"));
   test::TempDir dir;
   std::ofstream(dir / "plain") << "x";  // a file where the folder should be
   dialogs.answer = (dir / "plain" / "rx.txt").string();
@@ -163,7 +163,7 @@ TEST(SaveBuffer, AFolderThatTakesNoFileSaysFileOpenError) {
 TEST(SaveBuffer, AWriteFailingHalfWayKeepsTheOldFile) {
   Window t;
   ScriptedDialogs& dialogs = t.dialogs;
-  t.w().RxMemo->SetTextBuf(ToBytes(std::string(3000, 'r')));
+  t.w().controls().RxMemo->SetTextBuf(ToBytes(std::string(3000, 'r')));
   test::TempDir dir;
   std::ofstream(dir / "rx.txt", std::ios::binary) << "the old file";
   dialogs.answer = (dir / "rx.txt").string();
@@ -189,13 +189,13 @@ TEST(SaveBuffer, CtrlSWhileTheDialogIsOpenDoesNothing) {
   t.w().show();
   dialogs.whileOpen = [&] {
     dialogs.whileOpen = nullptr;
-    QTest::keyClick(t.w().Input, Qt::Key_S, Qt::ControlModifier);
+    QTest::keyClick(t.w().controls().Input, Qt::Key_S, Qt::ControlModifier);
     t.Choose("Save Buffer (Ctrl-S)");
   };
-  QTest::keyClick(t.w().Input, Qt::Key_S, Qt::ControlModifier);
+  QTest::keyClick(t.w().controls().Input, Qt::Key_S, Qt::ControlModifier);
   EXPECT_EQ(dialogs.requests.size(), 1u);
   // Every way out clears the guard.
-  QTest::keyClick(t.w().Input, Qt::Key_S, Qt::ControlModifier);
+  QTest::keyClick(t.w().controls().Input, Qt::Key_S, Qt::ControlModifier);
   EXPECT_EQ(dialogs.requests.size(), 2u);
   EXPECT_TRUE(test::RxText(t.w()).empty());  // Ctrl+S typed nothing
 }
@@ -203,14 +203,14 @@ TEST(SaveBuffer, CtrlSWhileTheDialogIsOpenDoesNothing) {
 TEST(ClearBuffer, EmptiesTheReceiveWindowAndClearsThePausePoint) {
   Window t;
   for (const bool byKey : {false, true}) {
-    t.w().RxMemo->SetTextBuf(ToBytes("line 1\r\nline 2"));
+    t.w().controls().RxMemo->SetTextBuf(ToBytes("line 1\r\nline 2"));
     t.w().engine().display.DisplayPause = 50;
     t.parts.log.clear();
     if (byKey)
-      QTest::keyClick(t.w().Input, Qt::Key_D, Qt::AltModifier);
+      QTest::keyClick(t.w().controls().Input, Qt::Key_D, Qt::AltModifier);
     else
       t.Choose("Clear Buffer (Alt-D)");
-    EXPECT_EQ(t.w().RxMemo->getCharCount(), 0);
+    EXPECT_EQ(t.w().controls().RxMemo->getCharCount(), 0);
     EXPECT_EQ(t.w().engine().display.DisplayPause, 0);
     EXPECT_TRUE(t.parts.Has("ClearPausePoint"));
   }
@@ -346,28 +346,28 @@ TEST(FocusHelpers, AKeyInSentFocusesInputAndTheTuningPanelFocusesSent) {
   w.show();
   w.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
-  w.Sent->setFocus();
-  QTest::keyClick(w.Sent, Qt::Key_A);
-  EXPECT_TRUE(w.Input->hasFocus());
-  QTest::mouseClick(w.TunePanel, Qt::LeftButton, {}, QPoint(1, 1));
-  EXPECT_TRUE(w.Sent->hasFocus());
+  w.controls().Sent->setFocus();
+  QTest::keyClick(w.controls().Sent, Qt::Key_A);
+  EXPECT_TRUE(w.controls().Input->hasFocus());
+  QTest::mouseClick(w.controls().TunePanel, Qt::LeftButton, {}, QPoint(1, 1));
+  EXPECT_TRUE(w.controls().Sent->hasFocus());
 
   auto enter = [&](QWidget* area) {
     QEnterEvent e(QPointF(1, 1), QPointF(1, 1), QPointF(area->mapToGlobal(QPoint(1, 1))));
     QApplication::sendEvent(area, &e);
   };
-  w.Input->setFocus();
-  enter(w.RxMemo);
-  EXPECT_TRUE(w.Input->hasFocus());
-  enter(w.TunePanel);
-  EXPECT_TRUE(w.Sent->hasFocus());
+  w.controls().Input->setFocus();
+  enter(w.controls().RxMemo);
+  EXPECT_TRUE(w.controls().Input->hasFocus());
+  enter(w.controls().TunePanel);
+  EXPECT_TRUE(w.controls().Sent->hasFocus());
   // Back on the panel from one of its own buttons: still the same area, the focus stays.
-  w.Input->setFocus();
-  enter(w.TunePanel);
-  EXPECT_TRUE(w.Input->hasFocus());
-  enter(w.FFTBox);
-  enter(w.TunePanel);
-  EXPECT_TRUE(w.Sent->hasFocus());
+  w.controls().Input->setFocus();
+  enter(w.controls().TunePanel);
+  EXPECT_TRUE(w.controls().Input->hasFocus());
+  enter(w.controls().FFTBox);
+  enter(w.controls().TunePanel);
+  EXPECT_TRUE(w.controls().Sent->hasFocus());
 }
 
 }  // namespace

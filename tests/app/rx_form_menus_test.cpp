@@ -117,7 +117,7 @@ TEST(ModeMenus, ItemsGiveTheirModeSpeedShiftFilterAndCheckMarks) {
     EXPECT_EQ(p.Baud, r.baud);
     EXPECT_EQ(p.ShiftHz, r.shiftHz);
     EXPECT_EQ(p.FilterWidth, r.filter);
-    EXPECT_EQ(m.w().FilterLabel->text().toStdString(), r.label);
+    EXPECT_EQ(m.w().controls().FilterLabel->text().toStdString(), r.label);
     EXPECT_EQ(m.Checked(), r.checked);
     if (r.mode == 0) {
       EXPECT_EQ(p.RttySpeed, int(r.baud));
@@ -145,15 +145,15 @@ TEST(ModeMenus, AxUhfPutsBothAfcButtonsUpAndThePairAt1200And2200) {
   RecordingFormParts parts;
   Menus m(parts);
   TRxForm& w = m.w();
-  w.AfcButton->setChecked(true);
-  w.TxAfcButton->setChecked(true);
+  w.controls().AfcButton->setChecked(true);
+  w.controls().TxAfcButton->setChecked(true);
   w.settings().TxAfc = 1;
   m.Choose("RTTY");
   m.Choose("850 Hz");
   parts.log.clear();
   m.Choose("AX25 (UHF)");
-  EXPECT_FALSE(w.AfcButton->isChecked());
-  EXPECT_FALSE(w.TxAfcButton->isChecked());
+  EXPECT_FALSE(w.controls().AfcButton->isChecked());
+  EXPECT_FALSE(w.controls().TxAfcButton->isChecked());
   EXPECT_EQ(w.settings().TxAfc, 0);
   const TModemParams& p = m.params();
   EXPECT_EQ(p.Mode, 10);
@@ -181,11 +181,11 @@ TEST(StepButtons, PressesMoveTheReceiveOrTheTransmitPair) {
   for (const auto& way : ways) {
     for (int i = 0; i < 4; ++i) {
       parts.log.clear();
-      w.Input->setFocus();
-      QTest::mousePress(w.TuneButtons[i], way.button, way.mods);
+      w.controls().Input->setFocus();
+      QTest::mousePress(w.controls().TuneButtons[i], way.button, way.mods);
       EXPECT_EQ(parts.log, std::vector<std::string>{way.call + std::to_string(units[i])}) << i;
-      EXPECT_EQ(w.focusWidget(), w.Sent);
-      QTest::mouseRelease(w.TuneButtons[i], way.button, way.mods);
+      EXPECT_EQ(w.focusWidget(), w.controls().Sent);
+      QTest::mouseRelease(w.controls().TuneButtons[i], way.button, way.mods);
     }
   }
 }

@@ -43,9 +43,9 @@ TEST(RxFormTimer, ABeaconOfThirtySecondsCountsDownAndSends) {
   RecordingFormParts parts;
   Running r(parts);
   TRxForm& w = *r.form;
-  w.BeaconUpDown->setValue(30);  // BeaconEditChange
+  w.controls().BeaconUpDown->setValue(30);  // BeaconEditChange
   EXPECT_EQ(w.settings().BeaconPeriod, 30);
-  w.TickCounter = 0;
+  w.controls().TickCounter = 0;
   w.BeaconButtonClick();
   std::vector<std::string> shown{PanelText(w, 10)};
   for (int i = 0; i < 300; ++i) {
@@ -75,12 +75,12 @@ TEST(RxFormBeacon, EachStopConditionEndsTheBeacon) {
          w.settings().BeaconOffAtMyCall = 1;
          w.PutRxString("XX0XXX DE YY1YYY K");
        }},
-      {"a key in the typing window", [](TRxForm& w) { QTest::keyClick(w.Input, Qt::Key_A); }},
+      {"a key in the typing window", [](TRxForm& w) { QTest::keyClick(w.controls().Input, Qt::Key_A); }},
       {"a mouse press in the typing window",
-       [](TRxForm& w) { QTest::mousePress(w.Input->viewport(), Qt::LeftButton); }},
+       [](TRxForm& w) { QTest::mousePress(w.controls().Input->viewport(), Qt::LeftButton); }},
       {"a mouse press in the receive window",
-       [](TRxForm& w) { QTest::mousePress(w.RxMemo->viewport(), Qt::LeftButton); }},
-      {"a click in the spectrum", [](TRxForm& w) { QTest::mouseClick(w.FFTBox, Qt::LeftButton); }},
+       [](TRxForm& w) { QTest::mousePress(w.controls().RxMemo->viewport(), Qt::LeftButton); }},
+      {"a click in the spectrum", [](TRxForm& w) { QTest::mouseClick(w.controls().FFTBox, Qt::LeftButton); }},
       {"the message of another program", [](TRxForm& w) { w.Dispatch(WM_BEACON_OFF); }},
   };
   for (const auto& row : rows) {
@@ -92,14 +92,14 @@ TEST(RxFormBeacon, EachStopConditionEndsTheBeacon) {
     TRxForm& w = *f.form;
     w.settings().BeaconOffAtClick = 1;
     w.BeaconButtonClick();
-    ASSERT_TRUE(w.BeaconOn);
+    ASSERT_TRUE(w.controls().BeaconOn);
     parts.log.clear();
     row.act(w);
-    EXPECT_FALSE(w.BeaconOn);
-    EXPECT_FALSE(w.BeaconButton->isChecked());
+    EXPECT_FALSE(w.controls().BeaconOn);
+    EXPECT_FALSE(w.controls().BeaconButton->isChecked());
     EXPECT_EQ(PanelText(w, 10), " ");
     EXPECT_EQ(parts.Count("Notify 124"), 1);
-    EXPECT_EQ(w.BeaconSeconds, 0);
+    EXPECT_EQ(w.controls().BeaconSeconds, 0);
   }
 }
 
@@ -115,9 +115,9 @@ TEST(RxFormBeacon, AStartedTransmissionForgetsWhatTheOwnCallWatchHeard) {
   w.SetTransmit(true);
   w.SetTransmit(false);  // back to receive with nothing heard in between
   w.PutRxString("X");
-  EXPECT_TRUE(w.BeaconOn);
+  EXPECT_TRUE(w.controls().BeaconOn);
   w.PutRxString(" XX0XXX");
-  EXPECT_FALSE(w.BeaconOn);
+  EXPECT_FALSE(w.controls().BeaconOn);
 }
 
 // A call caught in the received text takes the call colour over exactly its letters, keeps the
@@ -130,15 +130,15 @@ TEST(RxFormCalls, ACaughtCallIsColouredInTheReceiveWindow) {
   TRxForm& w = *f.form;
   constexpr TColor kCallColour = 0x0000FF;
   w.settings().CallColor = kCallColour;
-  TMemoFont font = w.RxMemo->Font();
+  TMemoFont font = w.controls().RxMemo->Font();
   font.Style = 0x01;  // bold
-  w.RxMemo->setFont(font);
+  w.controls().RxMemo->setFont(font);
   const std::string text = "CQ DE DK2XY K ";
   w.PutRxString(text);
   const auto start = static_cast<int32_t>(text.find("DK2XY"));
   const int32_t stop = start + 5;
   const auto attrAt = [&](int32_t offset) {
-    TStyledNavigator n(&w.RxMemo->NavContext());
+    TStyledNavigator n(&w.controls().RxMemo->NavContext());
     n.SetPos(offset);
     n.RightOfDyn();
     return n.GetpDynInfo();
@@ -161,16 +161,16 @@ TEST(RxFormBeacon, PressesLeaveItWithoutBeaconOffAtClickAndAStoppedBeaconStaysOf
   TRxForm& w = *r.form;
   w.settings().BeaconOffAtClick = 0;
   w.BeaconButtonClick();
-  QTest::keyClick(w.Input, Qt::Key_A);
-  QTest::mousePress(w.RxMemo->viewport(), Qt::LeftButton);
-  QTest::mouseClick(w.FFTBox, Qt::LeftButton);
-  EXPECT_TRUE(w.BeaconOn);
+  QTest::keyClick(w.controls().Input, Qt::Key_A);
+  QTest::mousePress(w.controls().RxMemo->viewport(), Qt::LeftButton);
+  QTest::mouseClick(w.controls().FFTBox, Qt::LeftButton);
+  EXPECT_TRUE(w.controls().BeaconOn);
   w.settings().BeaconOffAtClick = 1;
-  QTest::mouseClick(w.FFTBox, Qt::LeftButton);
-  EXPECT_FALSE(w.BeaconOn);
+  QTest::mouseClick(w.controls().FFTBox, Qt::LeftButton);
+  EXPECT_FALSE(w.controls().BeaconOn);
   // A press does not start it again.
-  QTest::mouseClick(w.FFTBox, Qt::LeftButton);
-  EXPECT_FALSE(w.BeaconOn);
+  QTest::mouseClick(w.controls().FFTBox, Qt::LeftButton);
+  EXPECT_FALSE(w.controls().BeaconOn);
 }
 
 // A release in the receive window hands the selection (then cleared) to the QSO panel; with
@@ -180,28 +180,28 @@ TEST(RxFormQsoPanel, TheReceiveWindowHandsAPickedWordToTheLogger) {
   Running r(parts);
   TRxForm& w = *r.form;
   w.PutRxString("CQ DE DK2XY K ");
-  QWidget* view = w.RxMemo->viewport();
+  QWidget* view = w.controls().RxMemo->viewport();
   const auto picks = [&] { return parts.Count("PickWord DK2XY"); };
 
   w.settings().CatchWordByOneClick = 0;
-  w.RxMemo->setSelStart(6);
-  w.RxMemo->setSelLength(5);
+  w.controls().RxMemo->setSelStart(6);
+  w.controls().RxMemo->setSelLength(5);
   QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, QPoint(2, 2));
   EXPECT_EQ(picks(), 1);
-  EXPECT_EQ(w.RxMemo->SelLength(), 0);
+  EXPECT_EQ(w.controls().RxMemo->SelLength(), 0);
   EXPECT_FALSE(w.receivedText().RxMouseDown);
 
   // Without a selection and without the setting nothing is picked.
-  w.RxMemo->setSelStart(8);
+  w.controls().RxMemo->setSelStart(8);
   QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, QPoint(2, 2));
   EXPECT_EQ(picks(), 1);
 
   w.settings().CatchWordByOneClick = 1;
-  w.RxMemo->setSelStart(8);
+  w.controls().RxMemo->setSelStart(8);
   QTest::mousePress(view, Qt::LeftButton, Qt::NoModifier, QPoint(2, 2));
   EXPECT_TRUE(w.receivedText().RxMouseDown);
-  w.RxMemo->setSelStart(8);
-  w.RxMemo->setSelLength(0);
+  w.controls().RxMemo->setSelStart(8);
+  w.controls().RxMemo->setSelLength(0);
   QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, QPoint(2, 2));
   EXPECT_EQ(picks(), 2);
 }
@@ -215,10 +215,10 @@ TEST(RxFormTimer, AReenteredTickOnlyAdvancesTheTickCounter) {
     // A duty that processes messages lets the next tick in.
     if (inner++ == 0) w.Timer1Timer();
   };
-  const int before = w.TickCounter;
+  const int before = w.controls().TickCounter;
   w.Timer1Timer();
   EXPECT_EQ(parts.Count("PumpTxText"), 1);  // the inner tick ran no duty
-  EXPECT_EQ(w.TickCounter, before + 2);     // one for the skipped tick, one for the real one
+  EXPECT_EQ(w.controls().TickCounter, before + 2);  // one for the skipped tick, one for the real one
   parts.onPumpTxText = nullptr;
   w.Timer1Timer();
   EXPECT_EQ(parts.Count("PumpTxText"), 2);  // the flag was cleared again
@@ -256,7 +256,7 @@ TEST(RxFormTimer, BeaconCountsSecondsWhileReceivingAndStandsStillWhileTransmitti
   Running r(parts);
   TRxForm& w = *r.form;
   w.settings().BeaconPeriod = 3;
-  w.TickCounter = 0;
+  w.controls().TickCounter = 0;
   w.BeaconButtonClick();  // on: the beacon text goes at once
   EXPECT_EQ(parts.Count("RunMacro 36"), 1);
   EXPECT_EQ(PanelText(w, 10), "BEA:W");
@@ -270,7 +270,7 @@ TEST(RxFormTimer, BeaconCountsSecondsWhileReceivingAndStandsStillWhileTransmitti
   parts.transmitting = true;
   r.Ticks(25);
   EXPECT_EQ(PanelText(w, 10), "BEA:1");  // held while transmitting
-  EXPECT_EQ(w.BeaconSeconds, 0);
+  EXPECT_EQ(w.controls().BeaconSeconds, 0);
   parts.transmitting = false;
   r.Ticks(29);
   EXPECT_EQ(parts.Count("RunMacro 36"), 1);
@@ -278,7 +278,7 @@ TEST(RxFormTimer, BeaconCountsSecondsWhileReceivingAndStandsStillWhileTransmitti
   EXPECT_EQ(parts.Count("RunMacro 36"), 2);
   EXPECT_EQ(PanelText(w, 10), "BEA:W");
   w.Dispatch(WM_BEACON_OFF);
-  EXPECT_FALSE(w.BeaconOn);
+  EXPECT_FALSE(w.controls().BeaconOn);
   EXPECT_EQ(PanelText(w, 10), " ");
   EXPECT_EQ(parts.Count("Notify 124"), 1);
 }
@@ -321,12 +321,12 @@ TEST(RxFormKeys, HotKeysAreConsumedAndOthersReachTheTextWindow) {
   Running r(parts);
   TRxForm& w = *r.form;
   w.show();
-  StyledMemoWidget* input = w.Input;
+  StyledMemoWidget* input = w.controls().Input;
   auto typed = [&] { return ToChars(input->GetTextContent()); };
 
   QTest::keyClick(input, Qt::Key_F4, Qt::AltModifier);
   EXPECT_TRUE(parts.Has("RunMacro 28"));
-  EXPECT_EQ(w.ShutdownDone, 0);
+  EXPECT_EQ(w.controls().ShutdownDone, 0);
   EXPECT_TRUE(w.isVisible());
   QTest::keyClick(input, Qt::Key_F4, Qt::ControlModifier);
   EXPECT_TRUE(parts.Has("RunMacro 16"));
@@ -349,7 +349,7 @@ TEST(RxFormKeys, HotKeysAreConsumedAndOthersReachTheTextWindow) {
   EXPECT_EQ(parts.Count("ForceFigures"), 1);
 
   QTest::keyClick(input, Qt::Key_D, Qt::AltModifier);  // clears the receive window
-  w.RxMemo->SetTextBuf(ToBytes("x"));
+  w.controls().RxMemo->SetTextBuf(ToBytes("x"));
   QTest::keyClick(input, Qt::Key_D, Qt::AltModifier);
   EXPECT_TRUE(test::RxText(w).empty());
 }
@@ -362,7 +362,7 @@ TEST(RxFormKeys, UnconsumedHotKeysAlsoEditTheTypingWindow) {
   Running r(parts);
   TRxForm& w = *r.form;
   w.show();
-  StyledMemoWidget* input = w.Input;
+  StyledMemoWidget* input = w.controls().Input;
   input->setFocus();
   auto typed = [&] { return ToChars(input->GetTextContent()); };
   const int32_t logOsc = w.settings().LogarithmicOscillogram;
@@ -389,18 +389,18 @@ TEST(RxFormKeys, NothingKeysTheTransmitterOrRunsAMacroBeforeTheEngineStart) {
   TRxForm& w = *f.form;
   w.show();
   f.Ticks(10);  // the window answers, the settings are not loaded yet
-  QTest::keyClick(w.Input, Qt::Key_ScrollLock);
-  QTest::keyClick(w.Input, Qt::Key_T, Qt::ControlModifier);
-  QTest::keyClick(w.Input, Qt::Key_F1);
-  w.TxButton->click();
-  w.ButMacro[14]->click();  // the first row acts on the press, the others on the click
+  QTest::keyClick(w.controls().Input, Qt::Key_ScrollLock);
+  QTest::keyClick(w.controls().Input, Qt::Key_T, Qt::ControlModifier);
+  QTest::keyClick(w.controls().Input, Qt::Key_F1);
+  w.controls().TxButton->click();
+  w.controls().ButMacro[14]->click();  // the first row acts on the press, the others on the click
   EXPECT_FALSE(parts.Has("SetTransmit 1"));
   EXPECT_TRUE(std::none_of(parts.log.begin(), parts.log.end(),
                            [](const std::string& e) { return e.rfind("RunMacro", 0) == 0; }));
-  EXPECT_FALSE(w.TxButton->isChecked());
+  EXPECT_FALSE(w.controls().TxButton->isChecked());
   f.Ticks(10);
-  QTest::keyClick(w.Input, Qt::Key_F1);
-  w.TxButton->click();
+  QTest::keyClick(w.controls().Input, Qt::Key_F1);
+  w.controls().TxButton->click();
   EXPECT_TRUE(parts.Has("RunMacro 1"));
   EXPECT_TRUE(parts.Has("SetTransmit 1"));
 }
@@ -409,13 +409,13 @@ TEST(RxFormKeys, ModifiersRelabelTheFirstRow) {
   RecordingFormParts parts;
   Running r(parts);
   TRxForm& w = *r.form;
-  QTest::keyPress(w.Input, Qt::Key_Control, Qt::ControlModifier);
-  EXPECT_EQ(w.ButMacro[1]->text().toStdString(), "cF1");
-  QTest::keyRelease(w.Input, Qt::Key_Control, Qt::NoModifier);
-  EXPECT_EQ(w.ButMacro[1]->text().toStdString(), "F1");
-  QTest::keyPress(w.Input, Qt::Key_Alt, Qt::AltModifier);
-  EXPECT_EQ(w.ButMacro[12]->text().toStdString(), "aF12");
-  QTest::keyRelease(w.Input, Qt::Key_Alt, Qt::NoModifier);
+  QTest::keyPress(w.controls().Input, Qt::Key_Control, Qt::ControlModifier);
+  EXPECT_EQ(w.controls().ButMacro[1]->text().toStdString(), "cF1");
+  QTest::keyRelease(w.controls().Input, Qt::Key_Control, Qt::NoModifier);
+  EXPECT_EQ(w.controls().ButMacro[1]->text().toStdString(), "F1");
+  QTest::keyPress(w.controls().Input, Qt::Key_Alt, Qt::AltModifier);
+  EXPECT_EQ(w.controls().ButMacro[12]->text().toStdString(), "aF12");
+  QTest::keyRelease(w.controls().Input, Qt::Key_Alt, Qt::NoModifier);
 }
 
 const std::vector<std::string> kShutdownOrder = {
@@ -436,8 +436,8 @@ TEST(RxFormShutdown, ClosingTwiceStopsTheEngineOnceInOrder) {
   TRxForm& w = *r.form;
   w.show();
   EXPECT_TRUE(w.close());
-  EXPECT_EQ(w.ShutdownDone, 1);
-  EXPECT_FALSE(w.Timer1Enabled);
+  EXPECT_EQ(w.controls().ShutdownDone, 1);
+  EXPECT_FALSE(w.controls().Timer1Enabled);
   EXPECT_EQ(w.presence().Value(), -1);
   w.show();
   EXPECT_TRUE(w.close());
@@ -445,10 +445,10 @@ TEST(RxFormShutdown, ClosingTwiceStopsTheEngineOnceInOrder) {
   expected.push_back("SetClientCount 0");  // a second shutdown only zeroes the client count
   EXPECT_EQ(ShutdownCalls(parts), expected);
   EXPECT_EQ(parts.Count("Notify 99"), 1);
-  const int layouts = w.ResizeCount;
+  const int layouts = w.controls().ResizeCount;
   w.resize(500, 400);
   w.FormResize();
-  EXPECT_EQ(w.ResizeCount, layouts);  // no layout after the shutdown
+  EXPECT_EQ(w.controls().ResizeCount, layouts);  // no layout after the shutdown
 }
 
 // A block-mode message still open at shutdown ends there: its report shown, its file moved
@@ -515,12 +515,12 @@ TEST(RxFormShutdown, NothingKeysTheTransmitterWhileTheShutdownWaits) {
     // What may arrive meanwhile: a logger command, a D-Bus "transmit on", a macro key.
     w.Dispatch(WM_TX_ON);
     w.SetTransmit(true);
-    QTest::keyClick(w.Input, Qt::Key_F1);
+    QTest::keyClick(w.controls().Input, Qt::Key_F1);
     // Files, rig control and file decoding would stay open after the shutdown.
-    QTest::keyClick(w.Input, Qt::Key_L, Qt::AltModifier);
-    QTest::keyClick(w.Input, Qt::Key_Q, Qt::AltModifier);
-    QTest::keyClick(w.Input, Qt::Key_G, Qt::AltModifier | Qt::ControlModifier);
-    QTest::keyClick(w.Input, Qt::Key_U, Qt::ControlModifier);
+    QTest::keyClick(w.controls().Input, Qt::Key_L, Qt::AltModifier);
+    QTest::keyClick(w.controls().Input, Qt::Key_Q, Qt::AltModifier);
+    QTest::keyClick(w.controls().Input, Qt::Key_G, Qt::AltModifier | Qt::ControlModifier);
+    QTest::keyClick(w.controls().Input, Qt::Key_U, Qt::ControlModifier);
     w.Dispatch(WM_TX_OFF);
     if (parts.processRounds == 3) bodies->release = true;
   };
@@ -531,7 +531,7 @@ TEST(RxFormShutdown, NothingKeysTheTransmitterWhileTheShutdownWaits) {
   for (const char* e : {"ToggleTextCapture", "ToggleWaveCapture", "DecodeFromFile", "RigRestart"}) {
     EXPECT_FALSE(parts.Has(e)) << e;
   }
-  EXPECT_TRUE(w.Input->GetTextContent().empty());  // and none of the keys became text
+  EXPECT_TRUE(w.controls().Input->GetTextContent().empty());  // and none of the keys became text
   EXPECT_TRUE(parts.Has("SetTransmit 0"));  // switching off is still allowed
   EXPECT_FALSE(workers.anyAbandoned());
   EXPECT_TRUE(parts.Has("ClosePorts 0"));

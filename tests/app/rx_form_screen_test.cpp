@@ -82,9 +82,9 @@ TEST(RxFormScreen, WindowAppearsTheEngineStartsAndCaptureRuns) {
   deps.presenceName = presenceName;
   TRxForm form(std::move(deps));
   form.show();
-  for (int i = 0; i < 200 && form.StartupCountdown != 0; ++i) QTest::qWait(50);
-  ASSERT_EQ(form.StartupCountdown, 0);
-  EXPECT_TRUE(form.EngineStarted);
+  for (int i = 0; i < 200 && form.controls().StartupCountdown != 0; ++i) QTest::qWait(50);
+  ASSERT_EQ(form.controls().StartupCountdown, 0);
+  EXPECT_TRUE(form.controls().EngineStarted);
   EXPECT_TRUE(form.sound().InputOpen());
   auto* driver = dynamic_cast<TEngineDriver*>(&form.engineDriver());
   ASSERT_NE(driver, nullptr);
@@ -103,10 +103,11 @@ TEST(RxFormScreen, WindowAppearsTheEngineStartsAndCaptureRuns) {
     EXPECT_NE(test::RxText(form).find("CQ CQ DE XX0XXX XX0XXX PSE K"), std::string::npos)
         << test::RxText(form);
     // And draws it: glyphs on its lines, nothing but background below the last.
-    const QImage shown = form.RxMemo->viewport()->grab().toImage();
+    const QImage shown = form.controls().RxMemo->viewport()->grab().toImage();
     const QColor base = shown.pixelColor(shown.width() - 1, shown.height() - 1);
     const int textBottom =
-        form.RxMemo->getTotalLineCount() * form.RxMemo->getLineHeight() - form.RxMemo->getTopOrigin();
+        form.controls().RxMemo->getTotalLineCount() * form.controls().RxMemo->getLineHeight() -
+        form.controls().RxMemo->getTopOrigin();
     auto ink = [&](int top, int bottom) {
       int n = 0;
       for (int y = std::max(top, 0); y < std::min(bottom, shown.height()); ++y)
@@ -122,7 +123,7 @@ TEST(RxFormScreen, WindowAppearsTheEngineStartsAndCaptureRuns) {
   EXPECT_TRUE(shot.save(QString::fromStdString((dir / "main_window.png").string())));
   EXPECT_TRUE(form.grab().save(QString::fromStdString((dir / "main_window_only.png").string())));
   form.close();
-  EXPECT_EQ(form.ShutdownDone, 1);
+  EXPECT_EQ(form.controls().ShutdownDone, 1);
   EXPECT_FALSE(form.sound().InputOpen());
   sem_unlink(presenceName.c_str());
 }

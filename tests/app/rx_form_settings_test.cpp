@@ -15,6 +15,7 @@
 
 #include "app/fast_macros_form.h"
 #include "app/macros_form.h"
+#include "app/qso_panel.h"
 #include "app/rx_form.h"
 #include "app/settings_file.h"
 #include "engine/frequency_unit.h"
@@ -44,11 +45,12 @@ TEST_F(WindowSettingsTest, AFirstStartWithoutAFileHasTheDefaultCaptionsAndMacros
   TSettingsFile file(Store(""));
   Form f(parts, UniqueSemaphoreName("first"), {}, nullptr, false, nullptr, UseFile(file));
   f.Ticks(19);
-  for (int n = 1; n <= 12; ++n) EXPECT_EQ(f.form->ButMacro[n]->text(), QStringLiteral("F%1").arg(n));
+  for (int n = 1; n <= 12; ++n)
+    EXPECT_EQ(f.form->controls().ButMacro[n]->text(), QStringLiteral("F%1").arg(n));
   EXPECT_EQ(f.form->macroTable().Macro[14], "Macro for Ctrl-2");
   EXPECT_EQ(f.form->settings().MyCall, "XX0XXX");
   EXPECT_EQ(f.form->engine().params.Mode, 0);
-  EXPECT_TRUE(f.form->AfcButton->isChecked());  // AFC is on by default
+  EXPECT_TRUE(f.form->controls().AfcButton->isChecked());  // AFC is on by default
   EXPECT_TRUE(test::RxText(*f.form).empty());
   EXPECT_FALSE(fs::exists(work() / "VESTREL.INI"));  // a start writes nothing
 }
@@ -153,30 +155,31 @@ TEST_F(WindowSettingsTest, ControlsAndFontsFollowTheFileAndAFaceThisMachineLacks
   Form f(parts, UniqueSemaphoreName("controls"), {}, nullptr, false, nullptr, UseFile(file));
   f.Ticks(19);
   TRxForm& w = *f.form;
-  EXPECT_FALSE(w.AfcButton->isChecked());
-  EXPECT_TRUE(w.TxAfcButton->isChecked());
-  EXPECT_TRUE(w.SqlButton->isChecked());
-  EXPECT_EQ(w.SqlUpDown->value(), 80);
-  EXPECT_TRUE(w.ReverseButton->isChecked());
-  EXPECT_EQ(w.BeaconUpDown->value(), 45);
+  EXPECT_FALSE(w.controls().AfcButton->isChecked());
+  EXPECT_TRUE(w.controls().TxAfcButton->isChecked());
+  EXPECT_TRUE(w.controls().SqlButton->isChecked());
+  EXPECT_EQ(w.controls().SqlUpDown->value(), 80);
+  EXPECT_TRUE(w.controls().ReverseButton->isChecked());
+  EXPECT_EQ(w.controls().BeaconUpDown->value(), 45);
   EXPECT_EQ(w.Panel(7)->text().toStdString(), "UoS");
   EXPECT_EQ(w.engine().amtorFec.AmtorFastSync, 1);
-  EXPECT_EQ(w.ButMacro[1]->text().toStdString(), "CQ");
+  EXPECT_EQ(w.controls().ButMacro[1]->text().toStdString(), "CQ");
   // The receive window draws in the memo's font: 14 points at the screen's resolution.
-  const TMemoFont& memoFont = w.RxMemo->Font();
+  const TMemoFont& memoFont = w.controls().RxMemo->Font();
   EXPECT_EQ(memoFont.Name, "No Such Face 123");
   EXPECT_EQ(memoFont.Style, 5);
   EXPECT_EQ(memoFont.Color, 255);
-  EXPECT_EQ(w.RxMemo->HighlightColor(), 255);
-  const QFont font = w.RxMemo->QtFont(memoFont.Style);
+  EXPECT_EQ(w.controls().RxMemo->HighlightColor(), 255);
+  const QFont font = w.controls().RxMemo->QtFont(memoFont.Style);
   EXPECT_TRUE(font.bold());
   EXPECT_TRUE(font.underline());
   EXPECT_FALSE(font.italic());
-  EXPECT_EQ(font.pixelSize(), std::lround(14 * w.RxMemo->logicalDpiY() / 72.0));
+  EXPECT_EQ(font.pixelSize(), std::lround(14 * w.controls().RxMemo->logicalDpiY() / 72.0));
   // A system colour stays the desktop's.
-  EXPECT_EQ(w.Input->palette().color(QPalette::Text), QApplication::palette(w.Input).color(QPalette::Text));
+  EXPECT_EQ(w.controls().Input->palette().color(QPalette::Text),
+            QApplication::palette(w.controls().Input).color(QPalette::Text));
 
-  w.SqlUpDown->setValue(60);
+  w.controls().SqlUpDown->setValue(60);
   ASSERT_TRUE(w.SaveSettings());
   const std::string saved = ReadFile(ini);
   EXPECT_NE(saved.find("FontName=\"No Such Face 123\""), std::string::npos);
@@ -204,8 +207,10 @@ TEST_F(WindowSettingsTest, PaneHeightsEditorWindowsAndTheBeaconComeBack) {
     bool operator==(const Rows&) const = default;
   };
   auto rows = [](TRxForm& w) {
-    return Rows{w.RxMemo->height(), w.FFTBox->height(), w.PaintBox1->height(), w.Sent->height(),
-                w.Input->height(),  w.Panel2->height(), w.QsoPanel->height()};
+    return Rows{
+        w.controls().RxMemo->height(), w.controls().FFTBox->height(), w.controls().PaintBox1->height(),
+        w.controls().Sent->height(),   w.controls().Input->height(),  w.controls().Panel2->height(),
+        w.qsoPanel().height()};
   };
   auto start = [&](const char* name,
                    const std::function<void(TRxForm&, TMacrosForm&, TFastMacrosForm&)>& act) {
@@ -230,24 +235,24 @@ TEST_F(WindowSettingsTest, PaneHeightsEditorWindowsAndTheBeaconComeBack) {
   // window up, moves the macro editor and turns the beacon on.
   const Rows dragged = start("panes1", [](TRxForm& w, TMacrosForm& macros, TFastMacrosForm&) {
     auto drag = [&](int handle, int dy) {
-      QWidget* bar = w.Panes->handle(handle);
+      QWidget* bar = w.controls().Panes->handle(handle);
       const QPoint at(bar->width() / 2, 1);
       QTest::mousePress(bar, Qt::LeftButton, Qt::NoModifier, at);
       QTest::mouseMove(bar, at + QPoint(0, dy / 2));
       QTest::mouseMove(bar, at + QPoint(0, dy));
       QTest::mouseRelease(bar, Qt::LeftButton, Qt::NoModifier, at + QPoint(0, dy));
     };
-    const int rx = w.RxMemo->height(), input = w.Input->height();
-    drag(w.Panes->indexOf(w.Panel2), 40);
-    drag(w.Panes->indexOf(w.Input), -20);
-    EXPECT_GT(w.RxMemo->height(), rx);
-    EXPECT_GT(w.Input->height(), input);
+    const int rx = w.controls().RxMemo->height(), input = w.controls().Input->height();
+    drag(w.controls().Panes->indexOf(w.controls().Panel2), 40);
+    drag(w.controls().Panes->indexOf(w.controls().Input), -20);
+    EXPECT_GT(w.controls().RxMemo->height(), rx);
+    EXPECT_GT(w.controls().Input->height(), input);
     macros.show();
     macros.move(123, 87);
     macros.resize(500, 300);
     QApplication::processEvents();
     macros.hide();
-    w.BeaconButton->click();
+    w.controls().BeaconButton->click();
   });
   const std::string first = ReadFile(ini);
   EXPECT_EQ(KeyValue(first, "RHeight"), std::to_string(dragged.rx));
@@ -261,8 +266,8 @@ TEST_F(WindowSettingsTest, PaneHeightsEditorWindowsAndTheBeaconComeBack) {
   EXPECT_EQ(KeyValue(first, "FastMacroLeft"), "-1");  // never shown nor placed
   EXPECT_EQ(KeyValue(first, "IsBeacon"), "1");
   const Rows again = start("panes2", [](TRxForm& w, TMacrosForm& macros, TFastMacrosForm&) {
-    EXPECT_TRUE(w.BeaconButton->isChecked());
-    EXPECT_TRUE(w.BeaconOn);
+    EXPECT_TRUE(w.controls().BeaconButton->isChecked());
+    EXPECT_TRUE(w.controls().BeaconOn);
     EXPECT_EQ(macros.pos(), QPoint(123, 87));
     EXPECT_EQ(macros.size(), QSize(500, 300));
   });

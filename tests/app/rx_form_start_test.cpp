@@ -1,5 +1,3 @@
-#include "app/rx_form.h"
-
 #include <gtest/gtest.h>
 #include <semaphore.h>
 #include <unistd.h>
@@ -7,9 +5,9 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
-#include <QScreen>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSpinBox>
 #include <QTest>
 #include <algorithm>
@@ -17,6 +15,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/qso_panel.h"
+#include "app/rx_form.h"
 #include "support/recording_form.h"
 
 namespace vestrel {
@@ -36,8 +36,8 @@ TEST(RxFormStart, EngineStartsOnTick19AndFirstLayoutOnTick20) {
   RecordingFormParts parts;
   Form f(parts);
   TRxForm& w = *f.form;
-  EXPECT_EQ(w.StartupCountdown, 20);
-  EXPECT_TRUE(w.Timer1Enabled);
+  EXPECT_EQ(w.controls().StartupCountdown, 20);
+  EXPECT_TRUE(w.controls().Timer1Enabled);
   EXPECT_FALSE(parts.Has("LoadSettings"));  // creation loads no settings and opens nothing
   EXPECT_FALSE(parts.Has("OpenSoundInput"));
 
@@ -45,16 +45,16 @@ TEST(RxFormStart, EngineStartsOnTick19AndFirstLayoutOnTick20) {
   EXPECT_FALSE(parts.Has("LoadSettings"));
   w.resize(700, 500);  // before the 20th tick a resize leaves the designed layout
   w.FormResize();
-  EXPECT_EQ(w.ResizeCount, 0);
+  EXPECT_EQ(w.controls().ResizeCount, 0);
 
   f.Ticks(1);  // 19th
   EXPECT_EQ(parts.Count("LoadSettings"), 1);
-  EXPECT_TRUE(w.EngineStarted);
-  EXPECT_EQ(w.ResizeCount, 0);
+  EXPECT_TRUE(w.controls().EngineStarted);
+  EXPECT_EQ(w.controls().ResizeCount, 0);
 
   f.Ticks(1);  // 20th
-  EXPECT_EQ(w.StartupCountdown, 0);
-  EXPECT_EQ(w.ResizeCount, 1);
+  EXPECT_EQ(w.controls().StartupCountdown, 0);
+  EXPECT_EQ(w.controls().ResizeCount, 1);
   f.Ticks(30);
   EXPECT_EQ(parts.Count("LoadSettings"), 1);
 }
@@ -65,8 +65,9 @@ TEST(RxFormStart, SquelchUpDownAndEngineLevelStartAlike) {
   RecordingFormParts parts;
   Form f(parts);
   TRxForm& w = *f.form;
-  EXPECT_EQ(w.SqlUpDown->value(), 50);
-  EXPECT_DOUBLE_EQ(w.engine().rxBlocks.SquelchLevel, TRxBlockProcessor::SquelchLevelAt(w.SqlUpDown->value()));
+  EXPECT_EQ(w.controls().SqlUpDown->value(), 50);
+  EXPECT_DOUBLE_EQ(w.engine().rxBlocks.SquelchLevel,
+                   TRxBlockProcessor::SquelchLevelAt(w.controls().SqlUpDown->value()));
 }
 
 // Until the first layout the designed positions are shown: no control may hide another.
@@ -82,23 +83,23 @@ TEST(RxFormStart, TheDesignedLayoutBeforeTheFirstResizeHasNoOverlappingButtons) 
       }
     }
   };
-  expectApart({w.TuneButtons.begin(), w.TuneButtons.end()});
-  std::vector<QWidget*> macros(w.ButMacro.begin() + 1, w.ButMacro.end());
+  expectApart({w.controls().TuneButtons.begin(), w.controls().TuneButtons.end()});
+  std::vector<QWidget*> macros(w.controls().ButMacro.begin() + 1, w.controls().ButMacro.end());
   expectApart(macros);
   w.show();
   f.Ticks(20);  // laid out: still apart, and inside their panels
-  expectApart({w.TuneButtons.begin(), w.TuneButtons.end()});
+  expectApart({w.controls().TuneButtons.begin(), w.controls().TuneButtons.end()});
   expectApart(macros);
   for (int width : {800, 436, 1200}) {
     SCOPED_TRACE(width);
     w.resize(width, 600);
-    EXPECT_LE(w.ClearEditButton->geometry().right(), w.QsoPanel->width() - 1);
-    EXPECT_LE(w.ButMacro[12]->geometry().right(), w.Panel2->width() - 1);
+    EXPECT_LE(w.qsoPanel().ClearEditButton->geometry().right(), w.qsoPanel().width() - 1);
+    EXPECT_LE(w.controls().ButMacro[12]->geometry().right(), w.controls().Panel2->width() - 1);
     // The tuning row needs 258 pixels; a narrower window clips it, as designed.
-    if (w.TunePanel->width() >= 258) {
-      EXPECT_LE(w.TuneButtons[5]->geometry().right(), w.TunePanel->width() - 1);
+    if (w.controls().TunePanel->width() >= 258) {
+      EXPECT_LE(w.controls().TuneButtons[5]->geometry().right(), w.controls().TunePanel->width() - 1);
     }
-    EXPECT_FALSE(w.OtherEdit->geometry().intersects(w.ClearEditButton->geometry()));
+    EXPECT_FALSE(w.qsoPanel().OtherEdit->geometry().intersects(w.qsoPanel().ClearEditButton->geometry()));
   }
 }
 
@@ -113,11 +114,11 @@ TEST(RxFormStart, StepsRunInOrder) {
       "BuildWaterfallPalette", "StartObjects", "ApplySpeedShiftMode", "ExchangeInit 2", "RigOpen",
       "OpenSoundInput", "OpenSoundOutput"};
   EXPECT_EQ(From(parts.log, "LoadSettings"), expected);
-  EXPECT_TRUE(f.form->ExchangeLibraryActive);
-  EXPECT_TRUE(f.form->CommandLine.captureFile.empty());  // the /C name is used once
+  EXPECT_TRUE(f.form->controls().ExchangeLibraryActive);
+  EXPECT_TRUE(f.form->controls().CommandLine.captureFile.empty());  // the /C name is used once
   EXPECT_EQ(f.form->presence().Value(), 3);
-  for (int n = 1; n <= 36; ++n) ASSERT_NE(f.form->MacroButtons[n], nullptr);
-  EXPECT_EQ(f.form->ButMacro[13]->text().toStdString(), "cF1");
+  for (int n = 1; n <= 36; ++n) ASSERT_NE(f.form->controls().MacroButtons[n], nullptr);
+  EXPECT_EQ(f.form->controls().ButMacro[13]->text().toStdString(), "cF1");
 }
 
 TEST(RxFormStart, ExchangeChannelZeroNeverCallsTheLibraryAndAFailureIsReported) {
@@ -128,7 +129,7 @@ TEST(RxFormStart, ExchangeChannelZeroNeverCallsTheLibraryAndAFailureIsReported) 
     f.Ticks(19);
     EXPECT_FALSE(parts.Has("ExchangeInit 0"));
     EXPECT_TRUE(parts.boxes.empty());
-    EXPECT_FALSE(f.form->ExchangeLibraryActive);
+    EXPECT_FALSE(f.form->controls().ExchangeLibraryActive);
   }
   RecordingFormParts parts;
   parts.exCanal = 5;
@@ -137,7 +138,7 @@ TEST(RxFormStart, ExchangeChannelZeroNeverCallsTheLibraryAndAFailureIsReported) 
   f.Ticks(19);
   ASSERT_EQ(parts.boxes.size(), 1u);
   EXPECT_EQ(parts.boxes[0], std::make_pair(std::string("Error"), std::string("ZOZARIRI.DLL initialization error!")));
-  EXPECT_FALSE(f.form->ExchangeLibraryActive);
+  EXPECT_FALSE(f.form->controls().ExchangeLibraryActive);
   EXPECT_FALSE(parts.Has("Terminate"));  // the program goes on without the library
   EXPECT_TRUE(parts.Has("OpenSoundInput"));
 }
@@ -188,7 +189,7 @@ TEST(RxFormStart, AWindowClosedWhileAStartBoxIsShownOpensAndStartsNothingMore) {
       parts.onBox = closeWindow;
     }
     f.Ticks(19);
-    EXPECT_EQ(f.form->ShutdownDone, 1);
+    EXPECT_EQ(f.form->controls().ShutdownDone, 1);
     EXPECT_FALSE(parts.inputOpen);
     EXPECT_FALSE(parts.outputOpen);
     EXPECT_FALSE(parts.Has("OpenSoundOutput"));

@@ -61,13 +61,13 @@ TEST(RxForm, ReceivedTextSurvivesUndo) {
   RecordingFormParts parts;
   Form f(parts);
   TRxForm& w = *f.form;
-  EXPECT_EQ(w.RxMemo->UndoMaxLevel(), 0);
-  const std::string before = ToChars(w.RxMemo->GetTextContent());
+  EXPECT_EQ(w.controls().RxMemo->UndoMaxLevel(), 0);
+  const std::string before = ToChars(w.controls().RxMemo->GetTextContent());
   w.PutRxString("cq cq de dl1abc");
-  w.RxMemo->Undo();
-  w.RxMemo->PopupClickHandler(TStyledMemo::kPopupUndo);
-  EXPECT_EQ(ToChars(w.RxMemo->GetTextContent()), before + "cq cq de dl1abc");
-  EXPECT_FALSE(w.RxMemo->CanUndo());
+  w.controls().RxMemo->Undo();
+  w.controls().RxMemo->PopupClickHandler(TStyledMemo::kPopupUndo);
+  EXPECT_EQ(ToChars(w.controls().RxMemo->GetTextContent()), before + "cq cq de dl1abc");
+  EXPECT_FALSE(w.controls().RxMemo->CanUndo());
 }
 
 // The typing window lays out what it is given at once and has no formatting thread; the
@@ -78,12 +78,12 @@ TEST(RxForm, TheTypingWindowFormatsAtOnce) {
   TRxForm& w = *f.form;
   w.show();
   f.Ticks(20);
-  EXPECT_FALSE(w.Input->FormatThreadRunning());
-  EXPECT_TRUE(w.RxMemo->FormatThreadRunning());
+  EXPECT_FALSE(w.controls().Input->FormatThreadRunning());
+  EXPECT_TRUE(w.controls().RxMemo->FormatThreadRunning());
   std::string text;
   for (int i = 0; i < 400; ++i) text += "CQ CQ CQ de DL1ABC DL1ABC DL1ABC pse k\r\n";
-  w.Input->SetTextBuf(ToBytes(text));
-  EXPECT_EQ(w.Input->getFormatCompleted(), 100);
+  w.controls().Input->SetTextBuf(ToBytes(text));
+  EXPECT_EQ(w.controls().Input->getFormatCompleted(), 100);
 }
 
 }  // namespace

@@ -34,8 +34,8 @@ struct Tuning : Form {
   }
   void Send(QEvent::Type type, int x, Qt::MouseButton button, Qt::MouseButtons buttons, Qt::KeyboardModifiers mods) {
     const QPointF pos(x, 10);
-    QMouseEvent e(type, pos, w().FFTBox->mapToGlobal(pos), button, buttons, mods);
-    QApplication::sendEvent(w().FFTBox, &e);
+    QMouseEvent e(type, pos, w().controls().FFTBox->mapToGlobal(pos), button, buttons, mods);
+    QApplication::sendEvent(w().controls().FFTBox, &e);
   }
   RecordingFormParts& parts;
 };
@@ -48,8 +48,8 @@ TEST(RxFormTuning, ClickOnTheSpectrumTunesTheReceivePair) {
   RecordingFormParts parts;
   Tuning t(parts);
   TModemParams& p = t.params();
-  const int x = t.w().FFTBox->width() / 3;
-  QTest::mouseClick(t.w().FFTBox, Qt::LeftButton, {}, QPoint(x, 10));
+  const int x = t.w().controls().FFTBox->width() / 3;
+  QTest::mouseClick(t.w().controls().FFTBox, Qt::LeftButton, {}, QPoint(x, 10));
   int32_t tone[2], bin[2];
   PlaceTonePair(tone, bin, t.PositionAt(x), p.RxShift);
   EXPECT_EQ(p.RxTone[0], tone[0]);
@@ -60,16 +60,16 @@ TEST(RxFormTuning, ClickOnTheSpectrumTunesTheReceivePair) {
   EXPECT_FALSE(parts.Has("ReplayLastAudio 60"));
 
   t.w().settings().TuneRig = 1;
-  QTest::mouseClick(t.w().FFTBox, Qt::LeftButton, {}, QPoint(x + 40, 10));
+  QTest::mouseClick(t.w().controls().FFTBox, Qt::LeftButton, {}, QPoint(x + 40, 10));
   EXPECT_EQ(parts.Count("TuneToSignal"), 1);
   // Ctrl and the left button: the transmit pair moves, the receive pair stays, no rig tuning.
   const int32_t rx = p.RxTone[0];
-  QTest::mouseClick(t.w().FFTBox, Qt::LeftButton, Qt::ControlModifier, QPoint(x + 80, 10));
+  QTest::mouseClick(t.w().controls().FFTBox, Qt::LeftButton, Qt::ControlModifier, QPoint(x + 80, 10));
   EXPECT_EQ(p.RxTone[0], rx);
   PlaceTonePair(tone, bin, t.PositionAt(x + 80), p.TxShift);
   EXPECT_EQ(p.TxTone[0], tone[0]);
   EXPECT_EQ(parts.Count("TuneToSignal"), 1);
-  QTest::mouseClick(t.w().FFTBox, Qt::RightButton, {}, QPoint(x, 10));
+  QTest::mouseClick(t.w().controls().FFTBox, Qt::RightButton, {}, QPoint(x, 10));
   EXPECT_TRUE(parts.Has("ReplayLastAudio 60"));
 }
 
@@ -99,30 +99,30 @@ TEST(RxFormTuning, AfcTxAfcAndReverseButtons) {
   Tuning t(parts);
   TRxForm& w = t.w();
   TModemParams& p = t.params();
-  w.AfcButton->setChecked(false);
+  w.controls().AfcButton->setChecked(false);
   const int lo = p.RxToneBin[0], S = p.RxShiftBin;
   auto& P = w.engine().rxBlocks.Spectrum.SpectrumPeak;
   P.fill(0.0f);
   for (int d = -7; d <= 7; ++d) P[lo + 4 + d] = P[lo + 4 + S + d] = float(8 - std::abs(d)) / 8.0f;
-  QTest::mouseClick(w.AfcButton, Qt::LeftButton);
-  EXPECT_TRUE(w.AfcButton->isChecked());
+  QTest::mouseClick(w.controls().AfcButton, Qt::LeftButton);
+  EXPECT_TRUE(w.controls().AfcButton->isChecked());
   EXPECT_NEAR(p.RxTone[0], (lo + 4) * 16, 8);
 
-  w.TxAfcButton->setChecked(false);
-  QTest::mouseClick(w.TxAfcButton, Qt::LeftButton);
+  w.controls().TxAfcButton->setChecked(false);
+  QTest::mouseClick(w.controls().TxAfcButton, Qt::LeftButton);
   EXPECT_EQ(w.settings().TxAfc, 1);
   EXPECT_EQ(w.engine().freq.TxAfc, 1);
   EXPECT_EQ(p.TxTone[0] + p.TxTone[1], p.RxTone[0] + p.RxTone[1]);
-  QTest::mouseClick(w.TxAfcButton, Qt::LeftButton);
+  QTest::mouseClick(w.controls().TxAfcButton, Qt::LeftButton);
   EXPECT_EQ(w.engine().freq.TxAfc, 0);
 
-  w.ReverseButton->setChecked(false);
-  EXPECT_EQ(w.ReverseButton->text().toStdString(), "Normal");
-  QTest::mouseClick(w.ReverseButton, Qt::LeftButton);
-  EXPECT_EQ(w.ReverseButton->text().toStdString(), "Reverse");
+  w.controls().ReverseButton->setChecked(false);
+  EXPECT_EQ(w.controls().ReverseButton->text().toStdString(), "Normal");
+  QTest::mouseClick(w.controls().ReverseButton, Qt::LeftButton);
+  EXPECT_EQ(w.controls().ReverseButton->text().toStdString(), "Reverse");
   EXPECT_EQ(p.Reverse, 1);
-  QTest::mouseClick(w.ReverseButton, Qt::LeftButton);
-  EXPECT_EQ(w.ReverseButton->text().toStdString(), "Normal");
+  QTest::mouseClick(w.controls().ReverseButton, Qt::LeftButton);
+  EXPECT_EQ(w.controls().ReverseButton->text().toStdString(), "Normal");
   EXPECT_EQ(p.Reverse, 0);
 }
 
@@ -132,26 +132,26 @@ TEST(RxFormTuning, DeviationUpDowns) {
   RecordingFormParts parts;
   Tuning t(parts);
   TRxForm& w = t.w();
-  EXPECT_EQ(w.AfcUpDown->toolTip().toStdString(), "Local AFC Deviation");
-  EXPECT_EQ(w.AfcLimitUpDown->toolTip().toStdString(), "Global AFC Deviation");
-  EXPECT_EQ(w.AfcUpDown->value(), 50);
-  EXPECT_EQ(w.AfcLimitUpDown->value(), 300);
+  EXPECT_EQ(w.controls().AfcUpDown->toolTip().toStdString(), "Local AFC Deviation");
+  EXPECT_EQ(w.controls().AfcLimitUpDown->toolTip().toStdString(), "Global AFC Deviation");
+  EXPECT_EQ(w.controls().AfcUpDown->value(), 50);
+  EXPECT_EQ(w.controls().AfcLimitUpDown->value(), 300);
   EXPECT_EQ(w.engine().freq.LocalDeviationHz, 50);
   EXPECT_EQ(w.engine().freq.GlobalDeviationHz, 300);
 
-  w.AfcUpDown->setFocus();
-  w.AfcUpDown->selectAll();
-  QTest::keyClicks(w.AfcUpDown, "37");
-  emit w.AfcUpDown->editingFinished();
+  w.controls().AfcUpDown->setFocus();
+  w.controls().AfcUpDown->selectAll();
+  QTest::keyClicks(w.controls().AfcUpDown, "37");
+  emit w.controls().AfcUpDown->editingFinished();
   EXPECT_EQ(w.settings().AfcDeviation, 7);
   EXPECT_EQ(w.engine().freq.LocalDeviationHz, 35);
-  EXPECT_EQ(w.AfcUpDown->text().toStdString(), "35");
+  EXPECT_EQ(w.controls().AfcUpDown->text().toStdString(), "35");
 
-  w.AfcLimitUpDown->setValue(120);
-  emit w.AfcLimitUpDown->editingFinished();
+  w.controls().AfcLimitUpDown->setValue(120);
+  emit w.controls().AfcLimitUpDown->editingFinished();
   EXPECT_EQ(w.settings().AFC_Limit, 120);
   EXPECT_EQ(w.engine().freq.GlobalDeviationHz, 120);
-  EXPECT_EQ(w.AfcLimitUpDown->text().toStdString(), "120");
+  EXPECT_EQ(w.controls().AfcLimitUpDown->text().toStdString(), "120");
 }
 
 }  // namespace

@@ -55,7 +55,7 @@ TEST(SetupFormScreen, EachPageShowsEveryControlWhole) {
                     {"pulse", "PulseAudio Sound Server"}};
   backend.outputs = backend.inputs;
   test::FakeFontDialogs fonts;
-  TSetupForm dialog(*form.form, {&fonts, &backend});
+  TSetupForm dialog(form.form->SetupFormLinks(), {&fonts, &backend});
   form.form->SetForms(nullptr, &dialog, nullptr);
   form.form->ShowSetup(0);
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));

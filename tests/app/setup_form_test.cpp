@@ -21,6 +21,7 @@
 #include <memory>
 #include <set>
 
+#include "app/qso_panel.h"
 #include "app/rx_form.h"
 #include "app/settings_file.h"
 #include "app/setup_tables.h"
@@ -76,7 +77,7 @@ struct Opened {
     ThreeDevices(backend);
     form.Ticks(19);
     if (before) before(w());
-    dialog = std::make_unique<TSetupForm>(w(), TSetupFormDeps{&fonts, &backend});
+    dialog = std::make_unique<TSetupForm>(w().SetupFormLinks(), TSetupFormDeps{&fonts, &backend});
     w().SetForms(nullptr, dialog.get(), nullptr);
     w().ShowSetup(0);
     parts.log.clear();
@@ -237,7 +238,7 @@ std::vector<Row> ControlRows() {
               [](Opened& t) {
                 EXPECT_EQ(t.parts.exchangeDeactivations, 1);
                 EXPECT_TRUE(t.parts.Has("ExchangeInit 6"));
-                EXPECT_TRUE(t.w().ExchangeLibraryActive);
+                EXPECT_TRUE(t.w().controls().ExchangeLibraryActive);
               }),
       ListRow("MessageChannelBox", &S::MessageChannel, 3, "3", "7", 7),
       ListRow("InputCardNumBox", &S::SoundCardNumber, 1, "1  plughw:CARD=B", "DEFAULT", -1,
@@ -323,10 +324,10 @@ std::vector<Row> ControlRows() {
       ListRow("UseOtherAsBox", &S::UseOther, 2048, "Grid", "IOTA", 8192),
       // View
       FlagRow("OscShowBox", &S::OscShow,
-              [](Opened& t) { EXPECT_TRUE(t.w().PaintBox1->isVisibleTo(&t.w())); }),
+              [](Opened& t) { EXPECT_TRUE(t.w().controls().PaintBox1->isVisibleTo(&t.w())); }),
       FlagRow("PhaseShowBox", &S::PhaseShow, [](Opened& t) { EXPECT_TRUE(t.parts.Has("LayoutChanged")); }),
       FlagRow("EditFieldsShowBox", &S::EditFieldsShow,
-              [](Opened& t) { EXPECT_EQ(t.w().QsoPanel->height(), 25); }),
+              [](Opened& t) { EXPECT_EQ(t.w().qsoPanel().height(), 25); }),
       FlagRow("LogOscillogramBox", &S::LogarithmicOscillogram),
       FlagRow("LogSpectrumBox", &S::LogarithmicSpectrum),
       FlagRow("WaterFallBox", &S::WaterFall, [](Opened& t) { EXPECT_TRUE(t.parts.Has("LayoutChanged")); }),
@@ -335,7 +336,7 @@ std::vector<Row> ControlRows() {
        [](Opened& t) { Choose(t.d().NumOfMacroBox, "Hide"); },
        [](Opened& t) {
          EXPECT_EQ(t.w().MacroRows(), 0);
-         EXPECT_EQ(t.w().Panel2->height(), 1);
+         EXPECT_EQ(t.w().controls().Panel2->height(), 1);
          EXPECT_EQ(t.s().ButMacroHeight, 1);
        }},
       // Waterfall
@@ -445,13 +446,13 @@ TEST(SetupForm, FontAndColourButtonsReachTheSettingsAndTheWindows) {
   };
   const FontCase fonts[] = {
       {"RxFontButton", [](S& s) -> TFontSetting& { return s.RxFont; }, true,
-       [](TRxForm& w) -> QWidget* { return w.RxMemo; }},
+       [](TRxForm& w) -> QWidget* { return w.controls().RxMemo; }},
       {"SentFontButton", [](S& s) -> TFontSetting& { return s.SentFont; }, true,
-       [](TRxForm& w) -> QWidget* { return w.Sent; }},
+       [](TRxForm& w) -> QWidget* { return w.controls().Sent; }},
       {"TxFontButton", [](S& s) -> TFontSetting& { return s.InputFont; }, true,
-       [](TRxForm& w) -> QWidget* { return w.Input; }},
+       [](TRxForm& w) -> QWidget* { return w.controls().Input; }},
       {"SetMacroFontButton", [](S& s) -> TFontSetting& { return s.ButtonFont; }, false,
-       [](TRxForm& w) -> QWidget* { return w.ButMacro[36]; }},
+       [](TRxForm& w) -> QWidget* { return w.controls().ButMacro[36]; }},
   };
   for (const FontCase& c : fonts) {
     SCOPED_TRACE(c.button);
@@ -898,7 +899,7 @@ TEST(SetupForm, ACallSignIsTrimmedUpperCasedAndCutInTheReceiveWindowsCodePage) {
 TEST(SetupForm, CancelAfterAFontChangeLeavesTheWindowsAndSettings) {
   Opened t;
   const TAppSettings before = t.s();
-  const QFont rxFont = t.w().RxMemo->font();
+  const QFont rxFont = t.w().controls().RxMemo->font();
   TFontSetting chosen = t.s().RxFont;
   chosen.FontSize = 31;
   t.fonts.fontAnswer = chosen;
@@ -908,7 +909,7 @@ TEST(SetupForm, CancelAfterAFontChangeLeavesTheWindowsAndSettings) {
   EXPECT_TRUE(t.d().FontsChanged);
   t.d().CancelButton->click();
   EXPECT_FALSE(t.d().isVisible());
-  EXPECT_EQ(t.w().RxMemo->font(), rxFont);
+  EXPECT_EQ(t.w().controls().RxMemo->font(), rxFont);
   EXPECT_TRUE(t.s() == before);
   EXPECT_FALSE(t.parts.Has("PaintSpectrum"));
   // The next showing takes the samples from the windows again.
@@ -994,7 +995,7 @@ TEST(SetupForm, AFailedExchangeLibraryIsReported) {
   t.parts.exchangeOk = false;
   Choose(t.d().ExCanalBox, "2");
   t.d().ApplySetupDialog();
-  EXPECT_FALSE(t.w().ExchangeLibraryActive);
+  EXPECT_FALSE(t.w().controls().ExchangeLibraryActive);
   ASSERT_EQ(t.parts.boxes.size(), 1u);
   EXPECT_EQ(t.parts.boxes[0],
             std::make_pair(std::string("Error"), std::string("ZOZARIRI.DLL initialization error!")));
@@ -1166,7 +1167,7 @@ TEST_F(SetupFileTest, ANewUsersCallDevicesAndFontAreKeptAndAppliedAfterARestart)
     f->Ticks(20);
     EXPECT_EQ(card.in.device, kWaveDefaultDevice);
     test::FakeFontDialogs fonts;
-    TSetupForm dialog(*f->form, {&fonts, &card});
+    TSetupForm dialog(f->form->SetupFormLinks(), {&fonts, &card});
     f->form->SetForms(nullptr, &dialog, nullptr);
     f->form->MenuItem("Setup")->trigger();
     ASSERT_TRUE(dialog.isVisible());
@@ -1183,7 +1184,7 @@ TEST_F(SetupFileTest, ANewUsersCallDevicesAndFontAreKeptAndAppliedAfterARestart)
     // Applied at once: the capture device is the chosen one, the window has the font.
     EXPECT_EQ(card.in.device, 2);
     EXPECT_TRUE(f->form->sound().InputOpen());
-    EXPECT_EQ(f->form->RxMemo->font().pointSize(), 14);
+    EXPECT_EQ(f->form->controls().RxMemo->font().pointSize(), 14);
     dialog.OKButton->click();
     EXPECT_FALSE(dialog.isVisible());
     for (const auto& [caption, text] : parts.boxes) ADD_FAILURE() << caption << ": " << text;
@@ -1199,8 +1200,8 @@ TEST_F(SetupFileTest, ANewUsersCallDevicesAndFontAreKeptAndAppliedAfterARestart)
   EXPECT_EQ(card.in.device, 2);
   EXPECT_TRUE(f->form->sound().InputOpen());
   EXPECT_EQ(s.RxFont.FontName, "DejaVu Sans Mono");
-  EXPECT_EQ(f->form->RxMemo->font().pointSize(), 14);
-  EXPECT_EQ(f->form->RxMemo->font().family().toStdString(), "DejaVu Sans Mono");
+  EXPECT_EQ(f->form->controls().RxMemo->font().pointSize(), 14);
+  EXPECT_EQ(f->form->controls().RxMemo->font().family().toStdString(), "DejaVu Sans Mono");
   // A transmission would open the chosen playback device.
   f->form->sound().OpenSoundOutput();
   EXPECT_EQ(card.out.device, 1);
@@ -1216,7 +1217,7 @@ TEST(SetupForm, ADeviceChangeWhileTransmittingReturnsTheEngineToReceiveFirst) {
   Form f(parts, UniqueSemaphoreName("txdev"), {}, nullptr, false, &card);
   f.Ticks(20);
   test::FakeFontDialogs fonts;
-  TSetupForm dialog(*f.form, {&fonts, &card});
+  TSetupForm dialog(f.form->SetupFormLinks(), {&fonts, &card});
   f.form->SetForms(nullptr, &dialog, nullptr);
   f.form->ShowSetup(1);
   TEngine& engine = f.form->engine();

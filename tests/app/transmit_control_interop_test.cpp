@@ -27,21 +27,21 @@ TEST(TransmitControlInterop, TypedTextGoesOutAsRttyThatMinimodemDecodes) {
   {
     TRxForm form(io.Deps("txinterop"));
     io.Start(form);
-    ASSERT_TRUE(form.EngineStarted);
+    ASSERT_TRUE(form.controls().EngineStarted);
     ASSERT_EQ(form.engine().params.Mode, kModeRtty);
     EXPECT_TRUE(form.sound().InputOpen());
 
     form.TxButtonClick();
     ASSERT_TRUE(form.Transmitting());
-    QTest::keyClicks(form.Input, "CQ CQ DE VE5TRL VE5TRL K");
-    QTest::keyClick(form.Input, Qt::Key_Return);
+    QTest::keyClicks(form.controls().Input, "CQ CQ DE VE5TRL VE5TRL K");
+    QTest::keyClick(form.controls().Input, Qt::Key_Return);
     // Everything typed is queued before the end.
     test::WaitUntil([&] { return form.InputAllSent(); }, 10000);
     form.TxButtonClick();
     test::WaitUntil([&] { return !form.Transmitting(); }, 10000);
     EXPECT_FALSE(form.Transmitting());
     EXPECT_TRUE(form.sound().InputOpen());
-    EXPECT_FALSE(form.TxButton->isChecked());
+    EXPECT_FALSE(form.controls().TxButton->isChecked());
     EXPECT_TRUE(io.boxes.shown.empty());
 
     // PTT on before the first buffer, off once the last has played.

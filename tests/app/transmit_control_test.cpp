@@ -89,8 +89,8 @@ struct TxForm {
     return out;
   }
   // Typed text as the program puts it in: at the caret.
-  void Type(const std::string& text) { w().Input->SetSelTextBuf(ToBytes(text)); }
-  std::string InputText() { return ToChars(w().Input->GetTextContent()); }
+  void Type(const std::string& text) { w().controls().Input->SetSelTextBuf(ToBytes(text)); }
+  std::string InputText() { return ToChars(w().controls().Input->GetTextContent()); }
   // Pump passes with the queue emptied after each, as a modulator would take the symbols.
   std::vector<TxSymbol> Send(int passes) {
     std::vector<TxSymbol> out;
@@ -156,13 +156,13 @@ TEST(TransmitControl, SendingALineEndRemovesTheLineAndKeepsTheCaretsPlace) {
   t.Mode(kModeBpsk31, 31.25);
   t.StartTransmitting();
   t.Type("AB\r\nCDE");          // the typing's own pass sends "A"
-  t.w().Input->setSelStart(6);  // after "CD"
+  t.w().controls().Input->setSelStart(6);  // after "CD"
   EXPECT_EQ(t.Send(1), Chars("AB"));
   EXPECT_EQ(t.tc().SentCount, 2);
   EXPECT_EQ(t.Send(1), Chars("\r\n"));
   EXPECT_EQ(t.InputText(), "CDE");
   EXPECT_EQ(t.tc().SentCount, 0);
-  EXPECT_EQ(t.w().Input->getSelStart(), 2);
+  EXPECT_EQ(t.w().controls().Input->getSelStart(), 2);
 }
 
 TEST(TransmitControl, AsciiModesPutANulBeforeABlankAndALineEnd) {
@@ -178,14 +178,14 @@ TEST(TransmitControl, TxAtKeyboardStartsOnTheSecondTypedCharacter) {
   t.Mode(kModeBpsk31, 31.25);
   t.w().settings().TxAtKeyboard = 1;
   t.w().show();
-  QTest::keyClick(t.w().Input, Qt::Key_A, Qt::ShiftModifier);
+  QTest::keyClick(t.w().controls().Input, Qt::Key_A, Qt::ShiftModifier);
   t.tc().PumpTxText();
   EXPECT_EQ(t.tx().TxState, 0);
   EXPECT_FALSE(t.parts.Has("SetPtt 1"));
-  QTest::keyClick(t.w().Input, Qt::Key_B, Qt::ShiftModifier);
+  QTest::keyClick(t.w().controls().Input, Qt::Key_B, Qt::ShiftModifier);
   EXPECT_NE(t.tx().TxState, 0);
   EXPECT_TRUE(t.parts.Has("SetPtt 1"));
-  EXPECT_TRUE(t.w().TxButton->isChecked());
+  EXPECT_TRUE(t.w().controls().TxButton->isChecked());
 }
 
 TEST(TransmitControl, BackspaceAtTheSendPositionUnsendsInPskOnly) {
@@ -197,8 +197,8 @@ TEST(TransmitControl, BackspaceAtTheSendPositionUnsendsInPskOnly) {
     t.StartTransmitting();
     t.Type("ABC");
     EXPECT_EQ(t.Send(3), Chars("ABC"));
-    ASSERT_EQ(t.w().Input->getSelStart(), 3);
-    QTest::keyClick(t.w().Input, Qt::Key_Backspace);
+    ASSERT_EQ(t.w().controls().Input->getSelStart(), 3);
+    QTest::keyClick(t.w().controls().Input, Qt::Key_Backspace);
     if (mode == kModeBpsk31) {
       EXPECT_EQ(t.Drain(), (std::vector<TxSymbol>{8}));
       EXPECT_EQ(t.InputText(), "AB");
@@ -218,11 +218,11 @@ TEST(TransmitControl, TheCaretStaysOutOfTheSentPart) {
   t.Type("ABCD");
   t.Send(1);
   ASSERT_EQ(t.tc().SentCount, 2);
-  t.w().Input->setSelStart(0);
-  EXPECT_EQ(t.w().Input->getSelStart(), 2);
+  t.w().controls().Input->setSelStart(0);
+  EXPECT_EQ(t.w().controls().Input->getSelStart(), 2);
   t.w().show();
-  QTest::keyClick(t.w().Input, Qt::Key_Home);
-  QTest::keyClicks(t.w().Input, "X");
+  QTest::keyClick(t.w().controls().Input, Qt::Key_Home);
+  QTest::keyClicks(t.w().controls().Input, "X");
   EXPECT_EQ(t.InputText(), "ABXCD");
 }
 
@@ -237,17 +237,17 @@ TEST(TransmitControl, TheSentWindowKeepsAtMost51LinesAndHonoursBackspace) {
     for (char c : text) {
       echo.PostSentEcho(static_cast<uint8_t>(c));
       t.tc().ShowSentChar();
-      most = std::max(most, t.w().Sent->document()->blockCount());
+      most = std::max(most, t.w().controls().Sent->document()->blockCount());
     }
   }
   EXPECT_EQ(most, 51);
-  const QString text = t.w().Sent->toPlainText();
+  const QString text = t.w().controls().Sent->toPlainText();
   EXPECT_TRUE(text.endsWith(QStringLiteral("L119\n"))) << text.toStdString();
   echo.PostSentEcho('Z');
   echo.PostSentEcho('Y');
   echo.PostSentEcho(8);
   for (int i = 0; i < 3; ++i) t.tc().ShowSentChar();
-  EXPECT_TRUE(t.w().Sent->toPlainText().endsWith(QStringLiteral("L119\nZ")));
+  EXPECT_TRUE(t.w().controls().Sent->toPlainText().endsWith(QStringLiteral("L119\nZ")));
 }
 
 TEST(TransmitControl, ShowSentInRxEchoesIntoTheReceiveWindow) {
@@ -270,10 +270,10 @@ TEST(TransmitControl, TheTransmitStartRunsInOrder) {
     if (std::find(expected.begin(), expected.end(), e) != expected.end()) seen.push_back(e);
   EXPECT_EQ(seen, expected);
   EXPECT_TRUE(t.parts.Has("Notify 111"));
-  EXPECT_TRUE(t.w().TxButton->isChecked());
+  EXPECT_TRUE(t.w().controls().TxButton->isChecked());
   EXPECT_EQ(t.Drain(), (std::vector<TxSymbol>{kTxLtrs, kTxLtrs}));
   t.w().TxButtonClick();
-  EXPECT_FALSE(t.w().TxButton->isChecked());
+  EXPECT_FALSE(t.w().controls().TxButton->isChecked());
   EXPECT_EQ(t.Drain(), (std::vector<TxSymbol>{kTxLtrs, kTxEnd}));
 }
 
@@ -282,12 +282,12 @@ TEST(TransmitControl, PauseHoldsThePumpAndResumes) {
   t.Mode(kModeBpsk31, 31.25);
   t.StartTransmitting();
   t.w().PauseButtonClick();
-  EXPECT_TRUE(t.w().PauseButton->isChecked());
+  EXPECT_TRUE(t.w().controls().PauseButton->isChecked());
   EXPECT_TRUE(t.parts.Has("Notify 101"));
   t.Type("AB");
   EXPECT_TRUE(t.Send(5).empty());
   t.w().PauseButtonClick();
-  EXPECT_FALSE(t.w().PauseButton->isChecked());
+  EXPECT_FALSE(t.w().controls().PauseButton->isChecked());
   EXPECT_EQ(t.Send(5), Chars("AB"));
 }
 
@@ -364,7 +364,7 @@ TEST(TransmitControlFaults, AFailedOutputOpenKeysNothing) {
   t.w().TxButtonClick();
   EXPECT_FALSE(t.parts.Has("SetPtt 1"));
   EXPECT_EQ(t.tx().TxState, 0);
-  EXPECT_FALSE(t.w().TxButton->isChecked());
+  EXPECT_FALSE(t.w().controls().TxButton->isChecked());
   EXPECT_TRUE(t.parts.inputOpen);
   EXPECT_TRUE(t.queue().Empty());
 }
@@ -380,7 +380,7 @@ TEST(TransmitControlFaults, EndingWhilePausedReleasesThePause) {
   t.queue().PostTxSymbol('Q');  // queued before the end
   t.tc().SetTransmit(false);
   EXPECT_FALSE(t.tx().TxPaused);
-  EXPECT_FALSE(t.w().PauseButton->isChecked());
+  EXPECT_FALSE(t.w().controls().PauseButton->isChecked());
   EXPECT_EQ(t.Drain(), (std::vector<TxSymbol>{'Q', kTxLtrs, kTxEnd}));
 }
 
@@ -467,7 +467,7 @@ TEST(TransmitControlFaults, AnEditThatChangesNothingDoesNotStopThePump) {
   t.StartTransmitting();
   t.Type("ABCDEF");
   EXPECT_EQ(t.Drain(), Chars("A"));
-  t.w().Input->SetSelTextBuf(TByteView());  // Ctrl+X without a selection
+  t.w().controls().Input->SetSelTextBuf(TByteView());  // Ctrl+X without a selection
   EXPECT_EQ(t.Send(5), Chars("BCDEF"));
 }
 
@@ -482,7 +482,7 @@ TEST(TransmitControlFaults, AKeyDuringAPumpPassIsDeferred) {
     if (s.find("~[") == std::string::npos) return false;
     s.clear();
     inside = true;
-    QTest::keyClicks(t.w().Input, "X");
+    QTest::keyClicks(t.w().controls().Input, "X");
     EXPECT_TRUE(t.tc().PumpBusy());
     return true;
   };
@@ -508,14 +508,14 @@ TEST(TransmitControlFaults, AnUnterminatedEscapeAtTheEndWaitsForTheTypingHold) {
     return true;
   };
   t.StartTransmitting();
-  QTest::keyClicks(t.w().Input, "`[m1");
+  QTest::keyClicks(t.w().controls().Input, "`[m1");
   t.Send(3);
   EXPECT_TRUE(taken.empty());
-  QTest::keyClicks(t.w().Input, "2]");
+  QTest::keyClicks(t.w().controls().Input, "2]");
   t.Send(1);
   EXPECT_EQ(taken, (std::vector<std::string>{"~[m12]"}));
   // Left alone, an unterminated escape is taken once the hold has run down.
-  QTest::keyClicks(t.w().Input, "`[m3");
+  QTest::keyClicks(t.w().controls().Input, "`[m3");
   t.Send(2);
   EXPECT_EQ(taken.size(), 1u);
   for (int i = 0; i < TTransmitControl::kTypingHoldTicks; ++i) t.tc().TickTypingCountdown();
@@ -567,7 +567,7 @@ TEST(TransmitControl, SendTextFileInsertsItsLinesAtTheCaret) {
   std::ofstream(dir / "t.txt", std::ios::binary) << "CQ\nDE X\n";
   t.dialogs.answer = (dir / "t.txt").string();
   t.Type("<>");
-  t.w().Input->setSelStart(1);
+  t.w().controls().Input->setSelStart(1);
   t.tc().SendTextFile1Click();
   EXPECT_EQ(t.InputText(), "<CQ\r\nDE X\r\n>");
 }

@@ -90,7 +90,7 @@ class PlaybackInterop {
   void Start(TRxForm& form) {
     ptt.buffers = &form.engine().txBuffers;
     form.show();
-    WaitUntil([&] { return form.EngineStarted; }, 10000);
+    WaitUntil([&] { return form.controls().EngineStarted; }, 10000);
   }
 
   static void Finish(TRxForm& form) {

@@ -42,7 +42,9 @@ class FailingWorkers : public SerialWorkers {
 };
 
 // The text of the receive window, its line breaks as CR LF.
-inline std::string RxText(const TRxForm& w) { return ToChars(w.RxMemo->GetTextContent()); }
+inline std::string RxText(const TRxForm& w) {
+  return ToChars(w.controls().RxMemo->GetTextContent());
+}
 
 struct Form {
   // adjust: changes the dependencies last (another capture part, dialogs, clock).
