@@ -449,6 +449,11 @@ class TRxForm : public QMainWindow,
   void ConnectMacroButtons();
   void ShowMacroCaptions();
   void ConnectModeMenus();
+  void BuildModeMenus(QMenu* mode, QMenu* speed, QMenu* shift);
+  void SelectModeRow(const ModeRow& row);
+  void ChooseModeItem(void (TRxForm::*handler)());
+  void ChooseSpeedItem(void (TRxForm::*handler)());
+  void ChooseShiftItem(void (TRxForm::*handler)());
   void SelectAmtorFec(bool fastSync);
   void StepTones(int units, bool txPair);
   void RunKeyAction(const KeyCommand& cmd);
