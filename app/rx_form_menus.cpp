@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "app/rx_form.h"
-#include "engine/frequency_unit.h"
 #include "engine/mode_table.h"
 
 namespace vestrel {
@@ -168,32 +167,15 @@ void TRxForm::ConnectModeMenus() {
   for (int i = 0; i < 4; ++i) TuneButtons[i]->installEventFilter(steps);
 }
 
-// What a Mode menu item does, from its row: a mode that keeps its own shift and speed gets them
-// back; the others switch and then take the shift, speed and centre their row gives.
+// A Mode menu item: both AFCs off first for a mode whose pair is centred by its row (a fixed
+// pair, which nothing may move), then the mode switch does what the row says.
 void TRxForm::SelectModeRow(const ModeRow& row) {
-  ModeSwitch& sw = engine_->modeSwitch;
-  TModemParams& p = engine_->params;
-  if (row.ownShift != nullptr && row.ownSpeed != nullptr) {
-    sw.SetModeWithShiftAndSpeed(row.number, p.*row.ownShift, p.*row.ownSpeed);
-    return;
-  }
   if (row.menuCentreHz > 0.0) {
-    // Both AFCs off first: a pair centred by the mode is a fixed pair, which nothing may move.
     settings_.TxAfc = 0;
     TxAfcButton->setChecked(false);
     AfcButton->setChecked(false);
   }
-  sw.SetMode(row.number);
-  if (row.menuCentreHz > 0.0) {
-    // Every tone at the centre, so that the shift lays the pair around it.
-    const int32_t rx = HzToUnits(row.menuCentreHz);
-    const int32_t tx = HzToUnits(row.menuCentreHz, UsableTxRate(engine_->rates.OutSamplingFreq));
-    p.RxTone[0] = p.RxTone[1] = rx;
-    p.TxTone[0] = p.TxTone[1] = tx;
-  }
-  if (row.menuShiftHz > 0) sw.SetShift(row.menuShiftHz);
-  if (row.menuBaud > 0.0) sw.SetBaudRate(row.menuBaud);
-  if (row.menuReappliesSpeed) sw.SetBaudRate(p.Baud);
+  engine_->modeSwitch.ChooseModeItem(row.number);
 }
 
 void TRxForm::ChooseModeItem(Handler handler) {

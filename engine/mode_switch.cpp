@@ -89,7 +89,7 @@ void ModeSwitch::CheckOnly(const char* const* items, int count, const char* item
     if (items[i][0] != '\0') window_.SetMenuChecked(items[i], items[i] == item);
 }
 
-void ModeSwitch::SetBaudRate(double baud) {
+double ModeSwitch::SetBaudRate(double baud) {
   TModemParams& p = params_;
   EngineWindow& w = window_;
   display_.DisplayPause = 0;
@@ -149,6 +149,7 @@ void ModeSwitch::SetBaudRate(double baud) {
   tx(TxFamily::kPacket);
   w.ReopenKeyingPorts();
   UpdateFilterMenu();
+  return working;
 }
 
 // The PS33X5 bands of `step` around the centres of both pairs: tones, shifts and bins, pushed
@@ -198,11 +199,11 @@ void ModeSwitch::ApplyMfskPlans(const ModeRow& row) {
   if (TxSymbolSource* t = modes_.Transmitter(row.transmitter)) t->SetTones(p.TxTone[0], p.TxTone[1]);
 }
 
-void ModeSwitch::SetShift(int hz) {
+int ModeSwitch::SetShift(int hz) {
   TModemParams& p = params_;
   EngineWindow& w = window_;
   const ModeRow& row = ModeRowOf(p.Mode);
-  if (row.tones == ToneLayout::kPs33x5Band) return;
+  if (row.tones == ToneLayout::kPs33x5Band) return p.ShiftHz;
   display_.DisplayPause = 0;
 
   hz = NormaliseShift(hz);
@@ -213,7 +214,7 @@ void ModeSwitch::SetShift(int hz) {
   // they hold the band's span: the shift is only remembered for the next two-tone mode. (Laid
   // around the band's centre, a shift would move the tone pair off the band the receiver and
   // transmitter are tuned to, and a save would store that.)
-  if (row.SingleTone() || row.tones == ToneLayout::kMfskPlan) return;
+  if (row.SingleTone() || row.tones == ToneLayout::kMfskPlan) return hz;
   if (row.ownShift != nullptr) p.*row.ownShift = hz;
   p.RxShiftBin = HzToBins(hz);
   p.RxShift = HzToUnits(hz);
@@ -227,6 +228,14 @@ void ModeSwitch::SetShift(int hz) {
   modes_.SetFskFamilyTones(p.RxTone[0], p.RxTone[1]);
   // The PSK receiver's oscillator takes the lower tone.
   if (ModeReceiver* psk = modes_.Receiver(RxFamily::kPsk)) psk->SetTones(p.RxTone[0], p.RxTone[1]);
+  return hz;
+}
+
+int32_t ModeSwitch::CentreTonesAt(double hz) {
+  TModemParams& p = params_;
+  PlaceTonePair(p.RxTone, p.RxToneBin, HzToUnits(hz), 0);
+  PlaceTonePair(p.TxTone, p.TxToneBin, HzToUnits(hz, TxRate()), 0);
+  return p.RxTone[0];
 }
 
 // The new row's receiver and transmitter take the mode; a transmitter of another family that
@@ -251,7 +260,7 @@ void ModeSwitch::ShowMenus(const ModeRow& row) {
   w.SetMenuEnabled("Filters", row.filtersMenu);
 }
 
-void ModeSwitch::SetMode(int requested) {
+int32_t ModeSwitch::SetMode(int requested) {
   TModemParams& p = params_;
   EngineWindow& w = window_;
   const ModeRow& row = ModeRowOf(requested);
@@ -329,30 +338,45 @@ void ModeSwitch::SetMode(int requested) {
   UpdateFilterMenu();
   display_.FrequencyScaleChanged = 1;
   if (ReportModeWhenChanged && !ModeReportNames[mode].empty()) w.ReportModeToLogger(ModeReportNames[mode]);
+  return mode;
 }
 
-void ModeSwitch::SelectFilter(int width) {
-  if (width < 0 || width > 2) return;
+int ModeSwitch::SelectFilter(int width) {
+  if (width < 0 || width > 2) return -1;
   CheckOnly(kFilterItems, 3, kFilterItems[width]);
   TModemParams& p = params_;
   // The filter width is the start-stop decoder's.
-  if (ModeRowOf(p.Mode).receiver != RxFamily::kStartStop) return;
+  if (ModeRowOf(p.Mode).receiver != RxFamily::kStartStop) return -1;
   p.FilterWidth = width;
   for (RxFamily f : {RxFamily::kStartStop, RxFamily::kPs2x5})
     if (ModeReceiver* r = modes_.Receiver(f)) r->SetSpeed(p.Baud, width);
   window_.SetFilterLabel(kFilterLabels[width]);
+  return width;
 }
 
-void ModeSwitch::SetModeWithShiftAndSpeed(int mode, int shiftHz, double baud) {
+int32_t ModeSwitch::SetModeWithShiftAndSpeed(int mode, int shiftHz, double baud) {
   if (ModeRowOf(params_.Mode).tones == ToneLayout::kPs33x5Band) {
-    SetMode(mode);
+    const int32_t stored = SetMode(mode);
     SetShift(shiftHz);
     SetBaudRate(baud);
-    return;
+    return stored;
   }
   SetShift(shiftHz);
   SetBaudRate(baud);
-  SetMode(mode);
+  return SetMode(mode);
+}
+
+int32_t ModeSwitch::ChooseModeItem(int mode) {
+  const ModeRow& row = ModeRowOf(mode);
+  const TModemParams& p = params_;
+  if (row.ownShift != nullptr && row.ownSpeed != nullptr)
+    return SetModeWithShiftAndSpeed(row.number, p.*row.ownShift, p.*row.ownSpeed);
+  SetMode(row.number);
+  if (row.menuCentreHz > 0.0) CentreTonesAt(row.menuCentreHz);
+  if (row.menuShiftHz > 0) SetShift(row.menuShiftHz);
+  if (row.menuBaud > 0.0) SetBaudRate(row.menuBaud);
+  if (row.menuReappliesSpeed) SetBaudRate(p.Baud);
+  return p.Mode;
 }
 
 void ModeSwitch::UpdateFilterMenu() {
