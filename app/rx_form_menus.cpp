@@ -8,6 +8,7 @@
 #include <QToolButton>
 #include <vector>
 
+#include "app/mode_menus_view.h"
 #include "app/rx_form.h"
 #include "engine/mode_table.h"
 
@@ -146,6 +147,10 @@ void TRxForm::BuildModeMenus(QMenu* mode, QMenu* speed, QMenu* shift) {
   const auto shifts = ShiftItems();
   for (size_t i = 0; i < shifts.size(); ++i)
     add(shift, shifts[i].caption, i < std::size(kShiftHandlers) ? kShiftHandlers[i] : nullptr);
+}
+
+void TRxForm::ShowModeMenus(const ModeMenuStatus& status) {
+  ShowModeMenuStatus(status, *this);
 }
 
 void TRxForm::ConnectModeMenus() {

@@ -28,9 +28,6 @@ long SpeedKey(double baud) {
   return static_cast<long>(std::floor(baud * 10000.0 + 0.5));
 }
 
-const char* const kFilterItems[] = {"Optimal", "Wide (Polar)", "Narrow"};
-const char* const kFilterLabels[] = {"", " WIDE FILTERS", " NARROW FILTERS"};
-
 int32_t Round(double x) {
   return static_cast<int32_t>(std::floor(x + 0.5));
 }
@@ -84,9 +81,8 @@ double ModeSwitch::TxRate() const {
   return UsableTxRate(rates_.OutSamplingFreq);
 }
 
-void ModeSwitch::CheckOnly(const char* const* items, int count, const char* item) {
-  for (int i = 0; i < count; ++i)
-    if (items[i][0] != '\0') window_.SetMenuChecked(items[i], items[i] == item);
+void ModeSwitch::Publish() {
+  window_.ShowModeMenus(status_);
 }
 
 double ModeSwitch::SetBaudRate(double baud) {
@@ -102,7 +98,7 @@ double ModeSwitch::SetBaudRate(double baud) {
   // In PS33X5 only its steps apply.
   if (ps33x5 && !(items[index].takers & kSpeedToPs33x5)) index = kSpeed6p25;
   const SpeedItem& s = items[index];
-  for (const SpeedItem& other : items) w.SetMenuChecked(other.caption, &other == &s);
+  status_.speedItem = index;
 
   auto rx = [this, &s, &p](RxFamily f) {
     if (ModeReceiver* r = modes_.Receiver(f)) r->SetSpeed(s.baud, p.FilterWidth);
@@ -207,14 +203,19 @@ int ModeSwitch::SetShift(int hz) {
   display_.DisplayPause = 0;
 
   hz = NormaliseShift(hz);
-  for (const ShiftItem& item : ShiftItems()) w.SetMenuChecked(item.caption, item.hz == hz);
+  const auto shifts = ShiftItems();
+  for (size_t i = 0; i < shifts.size(); ++i)
+    if (shifts[i].hz == hz) status_.shiftItem = static_cast<int>(i);
 
   p.ShiftHz = hz;
   // In the single-tone modes mark and space coincide and the shift slots stay 0, and in MFSK
   // they hold the band's span: the shift is only remembered for the next two-tone mode. (Laid
   // around the band's centre, a shift would move the tone pair off the band the receiver and
   // transmitter are tuned to, and a save would store that.)
-  if (row.SingleTone() || row.tones == ToneLayout::kMfskPlan) return hz;
+  if (row.SingleTone() || row.tones == ToneLayout::kMfskPlan) {
+    Publish();
+    return hz;
+  }
   if (row.ownShift != nullptr) p.*row.ownShift = hz;
   p.RxShiftBin = HzToBins(hz);
   p.RxShift = HzToUnits(hz);
@@ -228,6 +229,7 @@ int ModeSwitch::SetShift(int hz) {
   modes_.SetFskFamilyTones(p.RxTone[0], p.RxTone[1]);
   // The PSK receiver's oscillator takes the lower tone.
   if (ModeReceiver* psk = modes_.Receiver(RxFamily::kPsk)) psk->SetTones(p.RxTone[0], p.RxTone[1]);
+  Publish();
   return hz;
 }
 
@@ -250,14 +252,12 @@ void ModeSwitch::SelectObjects(const ModeRow& previous, const ModeRow& row) {
 // Menus and items: every low speed and shift hidden, then the row's shown, and the three menus
 // enabled as the row says.
 void ModeSwitch::ShowMenus(const ModeRow& row) {
-  EngineWindow& w = window_;
-  const auto shifts = ShiftItems();
-  for (size_t i = 0; i < shifts.size(); ++i) w.SetMenuVisible(shifts[i].caption, (row.shifts >> i) & 1u);
-  const auto speeds = SpeedItems();
-  for (size_t i = 0; i < speeds.size(); ++i) w.SetMenuVisible(speeds[i].caption, (row.speeds >> i) & 1u);
-  w.SetMenuEnabled("Speed", row.speedMenu);
-  w.SetMenuEnabled("Shift", row.shiftMenu);
-  w.SetMenuEnabled("Filters", row.filtersMenu);
+  status_.itemsShown = true;
+  status_.shiftsShown = row.shifts;
+  status_.speedsShown = row.speeds;
+  status_.speedMenu = row.speedMenu;
+  status_.shiftMenu = row.shiftMenu;
+  status_.filtersMenu = row.filtersMenu;
 }
 
 int32_t ModeSwitch::SetMode(int requested) {
@@ -301,8 +301,7 @@ int32_t ModeSwitch::SetMode(int requested) {
   if (row.SingleTone())
     if (ModeReceiver* r = modes_.Receiver(row.receiver)) r->SetTones(p.RxTone[0], p.RxTone[1]);
 
-  for (const ModeRow& r : ModeTable())
-    if (r.assigned) w.SetMenuChecked(r.menuItem, r.number == mode);
+  status_.mode = mode;
   p.Mode = mode;
 
   if (row.SingleTone()) {
@@ -343,14 +342,18 @@ int32_t ModeSwitch::SetMode(int requested) {
 
 int ModeSwitch::SelectFilter(int width) {
   if (width < 0 || width > 2) return -1;
-  CheckOnly(kFilterItems, 3, kFilterItems[width]);
+  status_.filterChecked = width;
   TModemParams& p = params_;
   // The filter width is the start-stop decoder's.
-  if (ModeRowOf(p.Mode).receiver != RxFamily::kStartStop) return -1;
+  if (ModeRowOf(p.Mode).receiver != RxFamily::kStartStop) {
+    Publish();
+    return -1;
+  }
   p.FilterWidth = width;
   for (RxFamily f : {RxFamily::kStartStop, RxFamily::kPs2x5})
     if (ModeReceiver* r = modes_.Receiver(f)) r->SetSpeed(p.Baud, width);
-  window_.SetFilterLabel(kFilterLabels[width]);
+  status_.filterLabel = width;
+  Publish();
   return width;
 }
 
@@ -386,9 +389,10 @@ void ModeSwitch::UpdateFilterMenu() {
     const int32_t fw = params_.FilterWidth;
     width = (fw >= 0 && fw <= 2) ? fw : 0;
   }
-  CheckOnly(kFilterItems, 3, kFilterItems[width]);
-  window_.SetFilterLabel(kFilterLabels[width]);
-  window_.SetMenuEnabled("Filters", row.filtersMenu);
+  status_.filterChecked = width;
+  status_.filterLabel = width;
+  status_.filtersMenu = row.filtersMenu;
+  Publish();
 }
 
 }  // namespace vestrel

@@ -5,6 +5,7 @@
 
 #include "engine/display_flags.h"
 #include "engine/engine_window.h"
+#include "engine/mode_menu_status.h"
 #include "engine/mode_table.h"
 #include "engine/modem_params.h"
 #include "engine/sample_rates.h"
@@ -19,13 +20,8 @@ int32_t NormaliseShift(int32_t hz);
 
 // The mode, speed and shift switches: keep TModemParams consistent, push tones, speeds and the
 // chosen mode into the receivers and transmitters of the ModeRegistry, and mirror the choice in
-// the window's panels and menus. What differs between modes comes from their rows in the mode
-// table. GUI thread only.
-//
-// Menu items are named by caption: speeds "1.5625 Baud" .. "45 Baud" .. "1200 Baud" (the
-// speed as written in the speed list, no padding), shifts "4 Hz" .. "23 Hz" .. "1200 Hz",
-// filters "Optimal", "Wide (Polar)", "Narrow", modes by their rows' menu items, the menus
-// themselves "Speed", "Shift", "Filters".
+// the window's panels and, as one ModeMenuStatus of numbers that the window draws, its menus.
+// What differs between modes comes from their rows in the mode table. GUI thread only.
 class ModeSwitch {
  public:
   ModeSwitch(TModemParams& params, EngineWindow& window, const ModeRegistry& modes, const TSampleRates& rates,
@@ -49,6 +45,8 @@ class ModeSwitch {
   int32_t CentreTonesAt(double hz);
   // Check marks of the Filters menu and the filter label.
   void UpdateFilterMenu();
+  // What the menus show now; the window is given it after every switch (ShowModeMenus).
+  const ModeMenuStatus& MenuStatus() const { return status_; }
   // A Filters menu item (0 "Optimal", 1 "Wide (Polar)", 2 "Narrow"): its check mark, and in the
   // start-stop modes (RTTY, ASCII-7, ASCII-8) the filter width, pushed with the speed into the
   // start-stop decoder and the PS2X5 receiver, and the filter label. Returns the width applied,
@@ -72,7 +70,7 @@ class ModeSwitch {
 
  private:
   double TxRate() const;  // OutSamplingFreq, or 11025 when it is not a sample rate
-  void CheckOnly(const char* const* items, int count, const char* item);
+  void Publish();         // the menus' status to the window
   void SelectObjects(const ModeRow& previous, const ModeRow& row);
   void ShowMenus(const ModeRow& row);
   void RecentreRx();
@@ -86,6 +84,7 @@ class ModeSwitch {
   const ModeRegistry& modes_;
   const TSampleRates& rates_;
   TDisplayFlags& display_;
+  ModeMenuStatus status_;
 };
 
 }  // namespace vestrel

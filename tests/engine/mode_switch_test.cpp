@@ -554,20 +554,21 @@ TEST_F(ModeSwitchTest, SelectFilter) {
   struct Case {
     int mode, width;
     bool applied;
-  } cases[] = {{0, 2, true}, {2, 1, true}, {4, 0, true}, {20, 2, false}, {1, 1, false}, {6, 2, false}};
+  } cases[] = {{0, 2, true}, {1, 1, false}, {2, 1, true}, {6, 2, false}, {4, 0, true}, {20, 2, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mode);
     p.Mode = c.mode;
     p.Baud = 75.0;
     p.FilterWidth = 0;
-    window.filterLabel = "before";
+    // Each mode that takes no width follows one whose label another width would change.
+    const std::string before = window.filterLabel;
     targets.calls.clear();
     sw.SelectFilter(c.width);
     const char* items[] = {"Optimal", "Wide (Polar)", "Narrow"};
     EXPECT_EQ(Checked({"Optimal", "Wide (Polar)", "Narrow"}), items[c.width]);
     const char* labels[] = {"", " WIDE FILTERS", " NARROW FILTERS"};
     EXPECT_EQ(p.FilterWidth, c.applied ? c.width : 0);
-    EXPECT_EQ(window.filterLabel, c.applied ? labels[c.width] : "before");
+    EXPECT_EQ(window.filterLabel, c.applied ? labels[c.width] : before);
     const std::string w = std::to_string(c.width);
     EXPECT_EQ(targets.Has("StartStop SetSpeed 75 " + w), c.applied);
     EXPECT_EQ(targets.Has("Ps2x5 SetSpeed 75 " + w), c.applied);
