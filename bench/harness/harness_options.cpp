@@ -176,13 +176,15 @@ std::string ReadModemOptions(const ParsedArgs& args, std::string_view centreOpti
   }
   // The block modes' own defaults: PS2X5 25 Bd and 50 Hz, PS33X5 step 4 (6.25 Bd); PS33X5
   // runs only at its speed steps.
-  if (out.mode == kModePs2x5) {
-    if (!args.Has("baud")) out.baud = 25.0;
-    if (!args.Has("shift")) out.shiftHz = 50;
-  } else if (out.mode == kModePs33x5) {
-    if (!args.Has("baud")) out.baud = 6.25;
+  const TModemParams defaults;
+  if (row.ownSpeed != nullptr && row.ownShift != nullptr) {
+    if (!args.Has("baud")) out.baud = defaults.*row.ownSpeed;
+    if (!args.Has("shift")) out.shiftHz = defaults.*row.ownShift;
+  } else if (row.tones == ToneLayout::kPs33x5Band) {
+    if (!args.Has("baud")) out.baud = defaults.Ps33x5SpeedX * 1.5625;
     bool step = false;
-    for (double b : {1.5625, 3.125, 6.25, 12.5, 25.0, 50.0}) step = step || std::abs(out.baud - b) < 1e-9;
+    for (const SpeedItem& item : SpeedItems())
+      step = step || ((item.takers & kSpeedToPs33x5) && std::abs(out.baud - item.baud) < 1e-9);
     if (!step) return "--baud in PS33x5 must be 1.5625, 3.125, 6.25, 12.5, 25 or 50";
   }
   out.reverse = args.Has("reverse");
