@@ -24,7 +24,6 @@ namespace {
 constexpr int kMaxScopeSide = 92;
 constexpr uint64_t kScopeCopyMs = 50;
 constexpr double kUnitsToHz = 0.3364563;  // 11025 / 32768
-constexpr std::array<int, 8> kDtmfHz = {697, 770, 852, 941, 1209, 1336, 1477, 1633};
 
 QColor EntryColour(const WaterfallPalette& p, int entry) {
   const TRgb c = p.Rgb(entry);
@@ -34,9 +33,7 @@ QColor EntryColour(const WaterfallPalette& p, int entry) {
 QColor SystemRole(QPalette::ColorRole role) { return QApplication::palette().color(role); }
 
 bool IsPsk(int mode, bool waterfall) {
-  if (waterfall) return mode == kModeBpsk31 || mode == kModeQpsk31;
-  return mode == kModeBpsk31 || mode == kModeQpsk31 || mode == kModeBpsk63 || mode == kModeBpsk125 ||
-         mode == kModeQpsk63;
+  return waterfall ? ModeRowOf(mode).phaseScopeOnWaterfall : ModeRowOf(mode).phaseScope;
 }
 
 std::string HzText(double hz) {
@@ -264,13 +261,14 @@ void TDisplays::ComposeMarkers(bool waterfall) {
     const int x = g.BoxToneX(units);
     p.drawLine(x, 0, x, h - 1);
   };
-  if (params.Mode == kModeDtmf) {
-    for (int hz : kDtmfHz) full(HzToUnits(hz));
+  const ModeRow& row = ModeRowOf(params.Mode);
+  if (!row.markerHz.empty()) {
+    for (int hz : row.markerHz) full(HzToUnits(hz));
   } else {
     full(params.RxTone[0]);
     if (params.RxTone[1] != params.RxTone[0]) full(params.RxTone[1]);
   }
-  if (params.Mode == kModePs33x5) {
+  if (row.tones == ToneLayout::kPs33x5Band) {
     // The edges of the band the PS33X5 receiver searches.
     full(HzToUnits(links_.engine->ps33x5.BandLowerHz()));
     full(HzToUnits(links_.engine->ps33x5.BandUpperHz()));
@@ -281,7 +279,7 @@ void TDisplays::ComposeMarkers(bool waterfall) {
       p.drawLine(x, h - 1, x, quarter);
     }
   }
-  if (params.Mode != kModeDtmf) {
+  if (row.txMarkers) {
     QPen pen(txColour);
     pen.setWidth(3);
     p.setPen(pen);

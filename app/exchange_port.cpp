@@ -1,6 +1,6 @@
 #include "app/exchange_port.h"
 
-#include "engine/mode_number.h"
+#include "engine/mode_table.h"
 #include "io/com_writer.h"
 #include "io/exchange_port.h"
 
@@ -79,7 +79,8 @@ void TExchangePort::OpenExchangePort() {
 
 bool TExchangePort::KissInput() const {
   if (links_.params == nullptr || links_.isKiss == nullptr || *links_.isKiss == 0) return false;
-  return links_.params->Mode == kModeAx25Hf || links_.params->Mode == kModeAx25Uhf;
+  const ModeRow& row = ModeRowOf(links_.params->Mode);
+  return row.Transmits() && !row.sendsText;
 }
 
 void TExchangePort::QueueFrame(std::span<const int16_t> items) {

@@ -515,42 +515,9 @@ void TRxForm::BuildMenus() {
   connect(setup, &QAction::triggered, this, [this] { ShowSetup(0); });
 
   QMenu* mode = addMenu("Mode", true);
-  for (const char* c : {"RTTY", "ASCII-7", "ASCII-8"}) AddItem(mode, c);
-  mode->addSeparator();
-  QMenu* amtor = mode->addMenu(QStringLiteral("AMTOR-FEC"));
-  menuItems_.emplace("AMTOR-FEC", amtor->menuAction());
-  AddItem(amtor, "Normal Sync");
-  AddItem(amtor, "Fast Sync");
-  AddItem(mode, "AMTOR-ARQ (RX Only)");
-  mode->addSeparator();
-  AddItem(mode, "PACTOR1-FEC (RX Only)");
-  mode->addSeparator();
-  AddItem(mode, "PS2x5");
-  AddItem(mode, "PS33x5");
-  mode->addSeparator();
-  for (const char* c : {"BPSK-31", "QPSK-31", "BPSK-63", "QPSK-63", "BPSK-125"}) AddItem(mode, c);
-  mode->addSeparator();
-  AddItem(mode, "MultiFSK-8");
-  AddItem(mode, "MultiFSK-16");
-  mode->addSeparator();
-  AddItem(mode, "AX25 (HF)");
-  AddItem(mode, "AX25 (UHF)");
-  mode->addSeparator();
-  AddItem(mode, "DTMF RX Only)");
-
   QMenu* speed = addMenu("Speed", true);
-  for (const char* c : {"1.5625 Baud", "2 Baud", "3.125 Baud", "4 Baud", "5 Baud", "6.25 Baud", "10 Baud",
-                        "12.5 Baud", "25 Baud", "45 Baud", "50 Baud", "57 Baud", "75 Baud", "100 Baud",
-                        "110 Baud", "150 Baud", "200 Baud", "250 Baud", "300 Baud", "500 Baud", "600 Baud",
-                        "1000 Baud", "1200 Baud"}) {
-    AddItem(speed, c);
-  }
   QMenu* shift = addMenu("Shift", true);
-  for (const char* c : {"4 Hz", "5 Hz", "10 Hz", "20 Hz", "23 Hz", "25 Hz", "50 Hz", "85 Hz", "100 Hz", "150 Hz",
-                        "170 Hz", "182 Hz", "200 Hz", "250 Hz", "300 Hz", "400 Hz", "425 Hz", "450 Hz", "500 Hz",
-                        "600 Hz", "850 Hz", "1000 Hz", "1200 Hz"}) {
-    AddItem(shift, c);
-  }
+  BuildModeMenus(mode, speed, shift);
   QMenu* filters = addMenu("Filters");
   for (const char* c : {"Narrow", "Optimal", "Wide (Polar)"}) AddItem(filters, c);
   QMenu* zoom = addMenu("Zoom");

@@ -178,9 +178,10 @@ class TRxForm : public QMainWindow,
   // EngineWindow
   void SetPanelText(int panel, std::string_view text) override;
   void SetMenuChecked(std::string_view item, bool checked) override;
-  void SetMenuVisible(std::string_view item, bool visible) override;
+  void ShowModeMenus(const ModeMenuStatus& status) override;
+  void SetMenuVisible(std::string_view item, bool visible);
   void SetMenuEnabled(std::string_view item, bool enabled) override;
-  void SetFilterLabel(std::string_view text) override;
+  void SetFilterLabel(std::string_view text);
   void ReportModeToLogger(std::string_view modeName) override;
   void ReopenKeyingPorts() override;
   void ShowFileError(std::string_view caption, std::string_view text) override;
@@ -459,6 +460,11 @@ class TRxForm : public QMainWindow,
   void ConnectMacroButtons();
   void ShowMacroCaptions();
   void ConnectModeMenus();
+  void BuildModeMenus(QMenu* mode, QMenu* speed, QMenu* shift);
+  void SelectModeRow(const ModeRow& row);
+  void ChooseModeItem(void (TRxForm::*handler)());
+  void ChooseSpeedItem(void (TRxForm::*handler)());
+  void ChooseShiftItem(void (TRxForm::*handler)());
   void SelectAmtorFec(bool fastSync);
   void StepTones(int units, bool txPair);
   void RunKeyAction(const KeyCommand& cmd);

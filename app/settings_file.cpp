@@ -5,8 +5,8 @@
 
 #include "app/command_line.h"
 #include "engine/frequency_unit.h"
-#include "engine/mode_number.h"
 #include "engine/mode_switch.h"
+#include "engine/mode_table.h"
 
 namespace vestrel {
 
@@ -267,23 +267,6 @@ constexpr WaterfallKey kWaterfallKeys[] = {
     {"S1", &TWaterfallSettings::S1}, {"L0", &TWaterfallSettings::L0}, {"L1", &TWaterfallSettings::L1},
 };
 
-// The logger's names of the modes.
-struct ModeNameKey {
-  const char* name;
-  int mode;
-  const char* fallback;
-};
-constexpr ModeNameKey kModeNameKeys[] = {
-    {"RttyAs", kModeRtty, "RTTY"},        {"Ascii7As", kModeAscii7, "ASCI"},
-    {"Ascii8As", kModeAscii8, "ASCI"},    {"AmtorFAs", kModeAmtorFec, "TOR"},
-    {"AmtorArqAs", kModeAmtorArq, ""},    {"Bpsk31As", kModeBpsk31, "PSK31"},
-    {"Qpsk31As", kModeQpsk31, "PSK31"},   {"Bpsk63As", kModeBpsk63, "PSK63"},
-    {"Qpsk63As", kModeQpsk63, "PSK63"},   {"Bpsk125As", kModeBpsk125, "PSK125"},
-    {"MultiFskAs", kModeMfsk16, "MFSK16"}, {"MultiFsk8As", kModeMfsk8, "MFSK8"},
-    {"Ax25HfAs", kModeAx25Hf, "PKT"},     {"Ax25UhfAs", kModeAx25Uhf, "PKT"},
-    {"DtmfAs", kModeDtmf, ""},            {"Pactor1FecAs", kModePactorFec, "PACTOR"},
-    {"Ps2x5", kModePs2x5, "PS2X5"},       {"Ps33x5", kModePs33x5, "PS33X5"},
-};
 constexpr const char* kWhenChanged = "WhenChanged";
 
 constexpr int kLowestComPort = 1, kHighestComPort = 255;
@@ -423,7 +406,9 @@ void ReadSettings(const IniFile& ini, const SettingsTargets& t) {
   s.Waterfall.TxMarkColor = ini.ReadInteger(kWaterfall, "TxMarkColor", def.Waterfall.TxMarkColor);
 
   t.reportModeWhenChanged = ini.ReadInteger(kSendMode, kWhenChanged, 1) != 0;
-  for (const ModeNameKey& k : kModeNameKeys) t.modeReportNames[k.mode] = ini.ReadString(kSendMode, k.name, k.fallback);
+  // The logger's names of the modes, under each row's key, its report name the default.
+  for (const ModeRow* r : ModeRowsBy(&ModeRow::settingsOrder))
+    t.modeReportNames[r->number] = ini.ReadString(kSendMode, r->settingsKey, r->reportName);
 
   s.ComPorts.clear();
   for (const auto& [key, value] : ini.ReadSection(kComPorts)) {
@@ -462,7 +447,8 @@ void WriteSettings(const SettingsTargets& t, IniFile& ini) {
       if (k.saved) WriteKey(s, sec.name, k, ini);
     }
     if (sec.name == kSendMode) {
-      for (const ModeNameKey& k : kModeNameKeys) ini.WriteText(kSendMode, k.name, t.modeReportNames[k.mode]);
+      for (const ModeRow* r : ModeRowsBy(&ModeRow::settingsOrder))
+        ini.WriteText(kSendMode, r->settingsKey, t.modeReportNames[r->number]);
     }
   }
   for (const FontSection& f : kFontSections) {

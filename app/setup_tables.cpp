@@ -3,9 +3,10 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "app/settings_file.h"
-#include "engine/mode_number.h"
+#include "engine/mode_table.h"
 #include "platform/ini_file.h"
 
 namespace vestrel {
@@ -38,15 +39,6 @@ constexpr CodeItem kTimeZones[] = {
     {"UTC +10:30", -630}, {"UTC +11:00", -660}, {"UTC +12:00", -720}, {"UTC +13:00", -780},
 };
 
-constexpr CodeItem kModeAs[] = {
-    {"RTTY", kModeRtty},          {"ASCII-7", kModeAscii7},     {"ASCII-8", kModeAscii8},
-    {"AMTOR-FEC", kModeAmtorFec}, {"AMTOR-ARQ", kModeAmtorArq}, {"PACTOR1-FEC", kModePactorFec},
-    {"PS2x5", kModePs2x5},        {"PS33x5", kModePs33x5},      {"BPSK-31", kModeBpsk31},
-    {"QPSK-31", kModeQpsk31},     {"BPSK-63", kModeBpsk63},     {"QPSK-63", kModeQpsk63},
-    {"BPSK-125", kModeBpsk125},   {"MultiFSK-8", kModeMfsk8},   {"MultiFSK-16", kModeMfsk16},
-    {"AX25 (HF)", kModeAx25Hf},   {"AX25 (UHF)", kModeAx25Uhf}, {"DTMF", kModeDtmf},
-};
-
 constexpr const char* kPortTypes[] = {
     "NONE", "COM-Port", "LPT Port", "LPT Port / Wexlin", "OmniRig / COM-port pins", "OmniRig / CAT", "WinKey",
 };
@@ -66,7 +58,13 @@ std::span<const CodeItem> TimeZoneItems() {
   return kTimeZones;
 }
 std::span<const CodeItem> ModeAsItems() {
-  return kModeAs;
+  // In the order of the Mode menu; the captions are literals of the mode table.
+  static const std::vector<CodeItem> items = [] {
+    std::vector<CodeItem> v;
+    for (const ModeRow* r : ModeRowsBy(&ModeRow::menuOrder)) v.push_back({r->setupItem.data(), r->number});
+    return v;
+  }();
+  return items;
 }
 std::span<const char* const> PortTypeCaptions() {
   return kPortTypes;

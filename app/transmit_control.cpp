@@ -36,18 +36,18 @@ bool IsEscapeLead(unsigned char c) {
 // Modes without a character pump of their own: packet (started by channel access) and the
 // receive-only modes.
 bool PacketMode(int mode) {
-  return mode == kModeAx25Hf || mode == kModeAx25Uhf;
+  return ModeRowOf(mode).Transmits() && !ModeRowOf(mode).sendsText;
 }
 bool ReceiveOnlyMode(int mode) {
-  return mode == kModeDtmf || mode == kModeAmtorArq || mode == kModePactorFec;
+  return !ModeRowOf(mode).Transmits();
 }
 // The block modes end with a pad instead of the idle before the end mark.
 TxSymbol EndIdle(int mode) {
-  return (mode == kModePs2x5 || mode == kModePs33x5) ? kTxBlockPad : kTxLtrs;
+  return ModeRowOf(mode).endIdle;
 }
 // The ASCII modes put a NUL before a blank and before a line end.
 bool AsciiMode(int mode) {
-  return mode == kModeAscii7 || mode == kModeAscii8;
+  return ModeRowOf(mode).nulBeforeBlank;
 }
 
 // A lone LF becomes CR LF, so that a file with LF line ends gives the same lines.
@@ -85,28 +85,8 @@ TTransmitControl::~TTransmitControl() {
 }
 
 int TTransmitControl::QueueMark(int mode, double baud) {
-  int mark;
-  switch (mode) {
-    case kModeBpsk31:
-    case kModeQpsk31:
-    case kModeMfsk16:
-    case kModeMfsk8:
-      mark = 3;
-      break;
-    case kModeBpsk63:
-    case kModeQpsk63:
-      mark = 6;
-      break;
-    case kModeBpsk125:
-      mark = 12;
-      break;
-    case kModeAmtorFec:
-      mark = static_cast<int>(std::lround(baud * 0.05));
-      break;
-    default:
-      mark = static_cast<int>(std::lround(baud * 0.1));
-      break;
-  }
+  const ModeRow& row = ModeRowOf(mode);
+  const int mark = row.queueMark > 0 ? row.queueMark : static_cast<int>(std::lround(baud * row.queueSeconds));
   return std::max(mark, 1);
 }
 
@@ -379,8 +359,7 @@ void TTransmitControl::InputKeyDown(TMemoKey& key) {
   const int32_t caret = input_.getSelStart();
   if (caret > SentCount || input_.SelLength() != 0) return;
   const TTxState& tx = l_.tx;
-  const int mode = l_.params.Mode;
-  if (l_.settings.BackspaceHandling != 0 && mode != kModeRtty && mode != kModeAmtorFec && tx.TxState != 0 &&
+  if (l_.settings.BackspaceHandling != 0 && ModeRowOf(l_.params.Mode).sendsBackspace && tx.TxState != 0 &&
       !tx.TxPaused && tx.TxEnding == 0 && !tx.EndQueued) {
     l_.queue.PostTxSymbol(8);
     SentCount = std::max(SentCount - 1, 0);

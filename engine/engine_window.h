@@ -2,11 +2,11 @@
 #include <string_view>
 
 #include "engine/messages.h"
+#include "engine/mode_menu_status.h"
 
 namespace vestrel {
 
 // What the engine needs of the main window. The window implements it; tests fake it.
-// Menu items are named by their captions ("45 Baud", "170 Hz", "Optimal", "RTTY", ...).
 // Everything but Post is called on the GUI thread only.
 class EngineWindow : public Poster {
  public:
@@ -14,11 +14,11 @@ class EngineWindow : public Poster {
   // 5 RX frequency, 6 RX shift, 7 unshift on space, 8 tune by, 9 DCD, 10 beacon,
   // 11 free playback buffers, 12 mode extra).
   virtual void SetPanelText(int panel, std::string_view text) = 0;
+  // A menu item by its caption: the Zoom menu's check marks, "Mode" while a transmission runs.
   virtual void SetMenuChecked(std::string_view item, bool checked) = 0;
-  virtual void SetMenuVisible(std::string_view item, bool visible) = 0;
   virtual void SetMenuEnabled(std::string_view item, bool enabled) = 0;
-  // The label beside the spectrum that names a non-default filter width.
-  virtual void SetFilterLabel(std::string_view text) = 0;
+  // The Mode, Speed, Shift and Filters menus and the filter label as the mode switch left them.
+  virtual void ShowModeMenus(const ModeMenuStatus& status) = 0;
   // Sends a mode name (an entry of ModeReportNames) to the logger.
   virtual void ReportModeToLogger(std::string_view modeName) = 0;
   // Re-opens the PTT and keying ports, so that a TxD-keyed port takes a new speed.

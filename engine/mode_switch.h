@@ -5,6 +5,7 @@
 
 #include "engine/display_flags.h"
 #include "engine/engine_window.h"
+#include "engine/mode_menu_status.h"
 #include "engine/mode_table.h"
 #include "engine/modem_params.h"
 #include "engine/sample_rates.h"
@@ -19,35 +20,48 @@ int32_t NormaliseShift(int32_t hz);
 
 // The mode, speed and shift switches: keep TModemParams consistent, push tones, speeds and the
 // chosen mode into the receivers and transmitters of the ModeRegistry, and mirror the choice in
-// the window's panels and menus. What differs between modes comes from their rows in the mode
-// table. GUI thread only.
-//
-// Menu items are named by caption: speeds "1.5625 Baud" .. "45 Baud" .. "1200 Baud" (the
-// speed as written in the speed list, no padding), shifts "4 Hz" .. "23 Hz" .. "1200 Hz",
-// filters "Optimal", "Wide (Polar)", "Narrow", modes by their rows' menu items, the menus
-// themselves "Speed", "Shift", "Filters".
+// the window's panels and, as one ModeMenuStatus of numbers that the window draws, its menus.
+// What differs between modes comes from their rows in the mode table. GUI thread only.
 class ModeSwitch {
  public:
   ModeSwitch(TModemParams& params, EngineWindow& window, const ModeRegistry& modes, const TSampleRates& rates,
              TDisplayFlags& display)
       : params_(params), window_(window), modes_(modes), rates_(rates), display_(display) {}
 
-  // Selects a speed, matched on round(baud x 10000); unknown speeds become 45 (45.45 Bd).
-  void SetBaudRate(double baud);
-  // Selects a shift in Hz; 22 becomes 23, unknown shifts 170. Nothing in mode 22.
-  void SetShift(int hz);
-  // Switches the engine to `mode`; numbers that name no mode switch to (and store) 0.
-  void SetMode(int mode);
+  // Each switch returns what it applied, so that a caller need not read TModemParams back.
+  // Selects a speed, matched on round(baud x 10000); unknown speeds become 45 (45.45 Bd), and
+  // in PS33X5 speeds that are not its steps 6.25. Returns the speed the engine runs at (45.45
+  // for "45 Baud" but in the modes of whole speeds).
+  double SetBaudRate(double baud);
+  // Selects a shift in Hz; 22 becomes 23, unknown shifts 170. Nothing in mode 22. Returns the
+  // shift stored in ShiftHz.
+  int SetShift(int hz);
+  // Switches the engine to `mode`; numbers that name no mode switch to (and store) 0. Returns
+  // the mode stored.
+  int32_t SetMode(int mode);
+  // Both tone pairs, receive and transmit, to one tone at `hz` with their bins, by the clamping
+  // rule of every tone move (the Mode item of a mode whose row has menuCentreHz; the shift set
+  // next lays the pair around it). Returns the receive tone in units.
+  int32_t CentreTonesAt(double hz);
   // Check marks of the Filters menu and the filter label.
   void UpdateFilterMenu();
+  // What the menus show now; the window is given it after every switch (ShowModeMenus).
+  const ModeMenuStatus& MenuStatus() const { return status_; }
   // A Filters menu item (0 "Optimal", 1 "Wide (Polar)", 2 "Narrow"): its check mark, and in the
   // start-stop modes (RTTY, ASCII-7, ASCII-8) the filter width, pushed with the speed into the
-  // start-stop decoder and the PS2X5 receiver, and the filter label.
-  void SelectFilter(int width);
+  // start-stop decoder and the PS2X5 receiver, and the filter label. Returns the width applied,
+  // or -1 where only the check mark moved (other modes, widths outside 0..2).
+  int SelectFilter(int width);
   // A mode that remembers its own shift and speed (RTTY, PS2x5) with those values. Shift and
   // speed go first and the mode after; from PS33X5, which would take the speed as one of its
   // steps and ignore the shift, the mode goes first so that neither is lost.
-  void SetModeWithShiftAndSpeed(int mode, int shiftHz, double baud);
+  // Returns the mode stored.
+  int32_t SetModeWithShiftAndSpeed(int mode, int shiftHz, double baud);
+  // What the Mode menu item of `mode` does, from its row: a mode that keeps its own shift and
+  // speed gets them back (SetModeWithShiftAndSpeed); another is switched to and then takes the
+  // centre, shift and speed its row gives, or the speed it was left at once more. (A row with
+  // menuCentreHz wants both AFCs off first: the window's buttons.) Returns the mode stored.
+  int32_t ChooseModeItem(int mode);
 
   // Setting "WhenChanged": report the mode to the logger on every mode switch.
   bool ReportModeWhenChanged = false;
@@ -56,7 +70,7 @@ class ModeSwitch {
 
  private:
   double TxRate() const;  // OutSamplingFreq, or 11025 when it is not a sample rate
-  void CheckOnly(const char* const* items, int count, const char* item);
+  void Publish();         // the menus' status to the window
   void SelectObjects(const ModeRow& previous, const ModeRow& row);
   void ShowMenus(const ModeRow& row);
   void RecentreRx();
@@ -70,6 +84,7 @@ class ModeSwitch {
   const ModeRegistry& modes_;
   const TSampleRates& rates_;
   TDisplayFlags& display_;
+  ModeMenuStatus status_;
 };
 
 }  // namespace vestrel

@@ -2,7 +2,11 @@
 // The engine's one table of modes: one row per ModeNumber 0..22 with everything that differs
 // between modes, read by the block processor (receiver, AFC pass, squelch rule), the mode
 // switch (menus, panels, tone layout, which objects a mode switch selects), the transmit pump
-// (transmitter) and the headless tools (names, what is built).
+// (transmit source), the window (the Mode, Speed and Shift menus built from the rows and the
+// speed and shift lists, the displays' markers and phase scope), the typing path (queue mark,
+// idle, NULs, backspace), the keying port's character format, the settings file and setup
+// dialog (logger names), and the headless tools (names, what is built). No file outside this
+// table and a mode's own folder under engine/modes/ names a mode (a test reads the sources).
 //
 // Adding a mode (say the PSK receiver):
 //  1. Write the receiver in engine/modes/<family>/ (engine/modes/psk/psk_receiver.{h,cpp}) as a
@@ -14,8 +18,11 @@
 //     for the queue, the control codes and the CW elements (engine/modes/rtty/
 //     rtty_transmitter.{h,cpp}); what differs between its modes it reads from the row. Tests go
 //     in tests/engine/modes/<family>/, benchmarks in bench/engine/modes/<family>/.
-//  2. In its rows (kRows in mode_table.cpp) set receiverBuilt (transmitterBuilt); add a family
-//     to RxFamily or TxFamily only for a new kind of receiver or transmitter.
+//  2. In its rows (kRows in mode_table.cpp) set receiverBuilt (transmitterBuilt) and its place
+//     in the Mode menu, setup caption and settings key; add a family to RxFamily or TxFamily
+//     only for a new kind of receiver or transmitter. Its number goes in mode_number.h. Its
+//     Mode menu item is built from the row and does what the row says; a handler of its own
+//     is needed only where one is named (menuHandler, listed in app/rx_form_menus.cpp).
 //  3. In TEngine, the composition root (engine.h and engine.cpp in this folder): one member,
 //     constructed from the few things it uses; one registration in the constructor,
 //     modes.SetReceiver(RxFamily::kPsk, &psk) (modes.SetTransmitter for a transmitter); and
@@ -27,6 +34,7 @@
 #include <cstdint>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "engine/mode_number.h"
 
@@ -92,20 +100,43 @@ enum class ToneLayout : uint8_t {
   kPs33x5Band,       // the PS33X5 band of the speed step around the pair's centre
 };
 
-// Speed menu items below "25 Baud" that a mode shows (all are hidden first).
-enum LowSpeeds : uint8_t {
-  kLowSpeedsNone = 0,
-  kShow2Baud = 1,        // "2 Baud"
-  kShow4To10Baud = 2,    // "4 Baud", "5 Baud", "10 Baud"
-  kShowPs33x5Steps = 4,  // "1.5625 Baud", "3.125 Baud", "6.25 Baud", "12.5 Baud"
+// Which objects a speed of the Speed menu goes to.
+enum SpeedTakers : uint8_t {
+  kSpeedToStartStop = 1,  // start-stop decoder
+  kSpeedToPs2x5 = 2,      // PS2X5 receiver and transmitter
+  kSpeedToAmtor = 4,      // AMTOR FEC decoder and ARQ monitor
+  kSpeedToPs33x5 = 8,     // PS33X5 receiver and transmitter, with the step
+  kSpeedToFsk = kSpeedToStartStop | kSpeedToPs2x5 | kSpeedToAmtor,
 };
+
+// An item of the Speed menu, in menu order.
+struct SpeedItem {
+  double baud;
+  std::string_view caption;  // the speed as written, no padding ("45 Baud" selects 45.45 Bd)
+  uint8_t takers;            // SpeedTakers bits
+  int ps33x5Step;            // the PS33X5 step of the speed, 0 when none
+};
+// An item of the Shift menu, in menu order.
+struct ShiftItem {
+  int hz;
+  std::string_view caption;  // "23 Hz" is chosen by a shift of 22 too
+};
+std::span<const SpeedItem> SpeedItems();
+std::span<const ShiftItem> ShiftItems();
 
 struct ModeRow {
   int32_t number = 0;
-  bool assigned = false;        // 13, 15, 17, 19 and 21 name no mode and run as mode 0
-  std::string_view menuItem;    // caption of its Mode menu item
-  std::string_view panelName;   // status panel 0; the headless tools' name of the mode
-  std::string_view reportName;  // default name reported to the logger ("" reports nothing)
+  bool assigned = false;         // 13, 15, 17, 19 and 21 name no mode and run as mode 0
+  std::string_view menuItem;     // caption of its Mode menu item
+  int menuOrder = 0;             // 1.. its place in the Mode menu and the setup dialog's list
+  int menuGroup = 0;             // a separator stands between items of different groups
+  bool fastSyncItems = false;    // its item is a submenu of "Normal Sync" and "Fast Sync"
+  std::string_view menuHandler;  // the window's handler its item calls ("RTTY1Click"), if named
+  std::string_view setupItem;    // its caption in the setup dialog's list of logger names
+  std::string_view settingsKey;  // its key of the logger name in the settings file
+  int settingsOrder = 0;         // 1.. the place of that key in the file
+  std::string_view panelName;    // status panel 0; the headless tools' name of the mode
+  std::string_view reportName;   // default name reported to the logger ("" reports nothing)
 
   RxFamily receiver = RxFamily::kStartStop;
   AfcPass afc = AfcPass::kNone;
@@ -114,22 +145,39 @@ struct ModeRow {
   TxFamily transmitter = TxFamily::kNone;
 
   ToneLayout tones = ToneLayout::kPair;
-  int dataBits = 0;          // start-stop character length: 5 (Baudot), 7 or 8; else 0
-  int stopHalfBits = 0;      // start-stop stop element in half bit lengths: 3 (Baudot) or 2
-  double symbolRate = 0.0;   // speed fixed by the mode, Bd; 0 when the Speed menu sets it
-  bool quadrature = false;   // QPSK
+  int dataBits = 0;         // start-stop character length: 5 (Baudot), 7 or 8; else 0
+  double symbolRate = 0.0;  // speed fixed by the mode, Bd; 0 when the Speed menu sets it
+  bool quadrature = false;  // QPSK
   bool symbolFrame = false;  // PSK: preamble and tail are shaped zero bits, not a tone ramp
-  int mfskTones = 0;         // MFSK: tones of the alphabet, symbolRate Hz apart
-  int menuShiftHz = 0;       // the shift its Mode menu item sets (AX.25, AMTOR, PACTOR); 0: it stays
-  double menuBaud = 0.0;     // the speed its Mode menu item sets in a Speed menu mode (AMTOR); 0: it stays
-  double menuCentreHz = 0;   // both tone pairs centred here by its Mode menu item; 0: they stay
+  int mfskTones = 0;        // MFSK: tones of the alphabet, symbolRate Hz apart
+  int menuShiftHz = 0;      // the shift its Mode menu item sets (AX.25, AMTOR, PACTOR); 0: it stays
+  double menuBaud = 0.0;    // the speed its Mode menu item sets in a Speed menu mode (AMTOR); 0: it stays
+  double menuCentreHz = 0;  // both tone pairs centred here by its Mode menu item; 0: they stay
+  // The shift and speed the mode keeps for itself (RttyShift, RttySpeed...), which its Mode menu
+  // item restores and the Shift and Speed menus update; null when it keeps none.
+  int32_t TModemParams::*ownShift = nullptr;
+  int32_t TModemParams::*ownSpeed = nullptr;
+  bool menuReappliesSpeed = false;  // its Mode menu item sets the speed the switch left once more
+  bool wholeSpeeds = false;         // "45 Baud" runs at 45 Bd, not 45.45 Bd
+  double stopBits = 0.0;            // start-stop character: 1 or 1.5; else 0
+  bool baudotText = false;          // characters are Baudot codes (with LTRS and FIGS)
+  bool nulBeforeBlank = false;      // a NUL goes out before a blank and before a line end
+  bool sendsBackspace = true;       // a backspace typed after sent text is sent
+  bool sendsText = true;            // its transmitter sends the typed text (false: frames)
+  int32_t endIdle = -1;             // the idle symbol sent before the end mark (kTxLtrs)
+  int queueMark = 0;                // symbols queued ahead of the pump; 0: queueSeconds x Baud
+  double queueSeconds = 0.1;
+  bool phaseScope = false;             // the phase scope shows beside the spectrum...
+  bool phaseScopeOnWaterfall = false;  // ...and beside the waterfall
+  std::span<const int> markerHz;       // fixed receive markers instead of the tone pair
+  bool txMarkers = true;               // the transmit pair is marked
 
   bool speedMenu = false;  // the Speed, Shift and Filters menus are enabled
   bool shiftMenu = false;
   bool filtersMenu = false;
-  uint8_t lowSpeeds = kLowSpeedsNone;  // LowSpeeds bits
-  bool lowShifts = false;              // "4 Hz" .. "20 Hz" shown
-  std::string_view speedPanel;         // panel 1 when the mode is chosen ("" leaves it to the speed)
+  uint32_t speeds = 0;          // the Speed menu items shown, a bit per SpeedItems() index
+  uint32_t shifts = 0;          // the Shift menu items shown, a bit per ShiftItems() index
+  std::string_view speedPanel;  // panel 1 when the mode is chosen ("" leaves it to the speed)
   // The speed switch keeps writing speedPanel: the mode runs at a rate of its own, whatever
   // speed the start (which sets the loaded speed after the mode) or a macro sets.
   bool speedPanelFixed = false;
@@ -150,6 +198,8 @@ inline int32_t NormaliseMode(int32_t mode) {
 }
 // All 23 rows by number, the unassigned ones included (assigned false).
 std::span<const ModeRow, kModeCount> ModeTable();
+// The assigned rows in the order of one of their place columns (menuOrder, settingsOrder).
+std::vector<const ModeRow*> ModeRowsBy(int ModeRow::*place);
 
 // The row's pass with kFskBySignal decided from the current speed and shift.
 AfcPass ResolveAfcPass(const ModeRow& row, const TModemParams& params);

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <utility>
 
-#include "engine/mode_number.h"
+#include "engine/mode_table.h"
 #include "io/com_writer.h"
 
 namespace vestrel {
@@ -172,16 +172,10 @@ SerialFormat TPttPorts::ComFormat() const {
   // (45.45 Bd gives 45). RTTY's 1.5 stop bits are what a 16550-type UART sends for "two" with
   // 5 data bits.
   const double baud = std::floor(links_.modem->Baud + 0.5);
-  switch (links_.modem->Mode) {
-    case kModeRtty:
-      return {baud, 5, SerialStopBits::kOneAndHalf, SerialParity::kNone};
-    case kModeAscii7:
-      return {baud, 7, SerialStopBits::kOne, SerialParity::kNone};
-    case kModeAscii8:
-      return {baud, 8, SerialStopBits::kOne, SerialParity::kNone};
-    default:
-      return f;
-  }
+  const ModeRow& row = ModeRowOf(links_.modem->Mode);
+  if (row.stopBits <= 0.0) return f;
+  return {baud, row.dataBits, row.stopBits > 1.0 ? SerialStopBits::kOneAndHalf : SerialStopBits::kOne,
+          SerialParity::kNone};
 }
 
 void TPttPorts::WakeComWriter() {

@@ -5,16 +5,12 @@
 #include <cmath>
 
 #include "engine/mode_number.h"
+#include "engine/mode_switch.h"
 #include "engine/mode_table.h"
 
 namespace vestrel::harness {
 
 namespace {
-
-constexpr std::array<double, 23> kBauds = {1.5625, 2,   3.125, 4,   5,   6.25, 10,  12.5, 25,  45,   50,  57,
-                                           75,     100, 110,   150, 200, 250,  300, 500,  600, 1000, 1200};
-constexpr std::array<int, 24> kShifts = {4,   5,   10,  20,  22,  23,  25,  50,  85,  100, 150,  170,
-                                         182, 200, 250, 300, 400, 425, 450, 500, 600, 850, 1000, 1200};
 
 bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -117,17 +113,15 @@ bool ModeBuilt(int32_t mode, bool transmitter) {
 
 bool IsAcceptedBaud(double baud) {
   if (std::abs(baud - 45.45) < 1e-9) return true;
-  for (double b : kBauds) {
-    if (std::abs(baud - b) < 1e-9) return true;
+  for (const SpeedItem& item : SpeedItems()) {
+    if (std::abs(baud - item.baud) < 1e-9) return true;
   }
   return false;
 }
 
 bool IsAcceptedShift(int hz) {
-  for (int s : kShifts) {
-    if (s == hz) return true;
-  }
-  return false;
+  // 22 is taken for "23 Hz" as the Shift menu takes it.
+  return hz == 22 || NormaliseShift(hz) == hz;
 }
 
 std::string ReadModemOptions(const ParsedArgs& args, std::string_view centreOption, ModemOptions& out) {
@@ -182,13 +176,15 @@ std::string ReadModemOptions(const ParsedArgs& args, std::string_view centreOpti
   }
   // The block modes' own defaults: PS2X5 25 Bd and 50 Hz, PS33X5 step 4 (6.25 Bd); PS33X5
   // runs only at its speed steps.
-  if (out.mode == kModePs2x5) {
-    if (!args.Has("baud")) out.baud = 25.0;
-    if (!args.Has("shift")) out.shiftHz = 50;
-  } else if (out.mode == kModePs33x5) {
-    if (!args.Has("baud")) out.baud = 6.25;
+  const TModemParams defaults;
+  if (row.ownSpeed != nullptr && row.ownShift != nullptr) {
+    if (!args.Has("baud")) out.baud = defaults.*row.ownSpeed;
+    if (!args.Has("shift")) out.shiftHz = defaults.*row.ownShift;
+  } else if (row.tones == ToneLayout::kPs33x5Band) {
+    if (!args.Has("baud")) out.baud = defaults.Ps33x5SpeedX * 1.5625;
     bool step = false;
-    for (double b : {1.5625, 3.125, 6.25, 12.5, 25.0, 50.0}) step = step || std::abs(out.baud - b) < 1e-9;
+    for (const SpeedItem& item : SpeedItems())
+      step = step || ((item.takers & kSpeedToPs33x5) && std::abs(out.baud - item.baud) < 1e-9);
     if (!step) return "--baud in PS33x5 must be 1.5625, 3.125, 6.25, 12.5, 25 or 50";
   }
   out.reverse = args.Has("reverse");

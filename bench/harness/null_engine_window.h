@@ -12,9 +12,8 @@ class NullEngineWindow final : public EngineWindow {
  public:
   void SetPanelText(int, std::string_view) override {}
   void SetMenuChecked(std::string_view, bool) override {}
-  void SetMenuVisible(std::string_view, bool) override {}
   void SetMenuEnabled(std::string_view, bool) override {}
-  void SetFilterLabel(std::string_view) override {}
+  void ShowModeMenus(const ModeMenuStatus&) override {}
   void ReportModeToLogger(std::string_view) override {}
   void ReopenKeyingPorts() override {}
   void Post(uint32_t) override {}

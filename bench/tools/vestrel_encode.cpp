@@ -45,8 +45,7 @@ int Fail(const std::string& message) {
 // Queues the text the way the typing window's pump does: a line end as CR LF, and in the
 // ASCII modes a NUL before every line end and blank.
 void QueueText(TEngine& engine, const std::string& text) {
-  const int32_t mode = engine.params.Mode;
-  const bool ascii = mode == kModeAscii7 || mode == kModeAscii8;
+  const bool ascii = ModeRowOf(engine.params.Mode).nulBeforeBlank;
   for (size_t i = 0; i < text.size(); ++i) {
     const unsigned char c = static_cast<unsigned char>(text[i]);
     if (c == '\r' || c == '\n') {
@@ -177,8 +176,7 @@ int Run(int argc, char** argv) {
     engine->TxQueue.QueueTxSymbol(kTxLtrs);
     engine->TxQueue.QueueTxSymbol(kTxLtrs);
     QueueText(*engine, text);
-    const bool blocks = m.mode == kModePs2x5 || m.mode == kModePs33x5;
-    engine->TxQueue.QueueTxSymbol(blocks ? kTxBlockPad : kTxLtrs);
+    engine->TxQueue.QueueTxSymbol(ModeRowOf(m.mode).endIdle);
     if (!cw.empty()) {
       engine->TxQueue.QueueTxSymbol(kTxStopCarrier);
       for (char c : cw) SendMorseChar(engine->TxQueue, static_cast<uint8_t>(c));

@@ -3,7 +3,7 @@
 #include <initializer_list>
 #include <utility>
 
-#include "engine/mode_number.h"
+#include "engine/mode_table.h"
 
 namespace vestrel {
 
@@ -234,12 +234,8 @@ const std::array<uint8_t, 128>& BaudotCodeTable(int32_t codeSet) {
   return kCodeSets[codeSet >= 0 && codeSet < kBaudotCodeSets ? codeSet : 0];
 }
 
-int CharToBaudot(int32_t txSymbol, int dataBits, int32_t codeSet) {
-  if (dataBits != 5) {
-    if (txSymbol < 0) return 0;
-    if (txSymbol > 255 || (dataBits == 7 && txSymbol > 127)) return '.';
-    return txSymbol;
-  }
+// The Baudot code of a character or control symbol.
+static int BaudotCodeOf(int32_t txSymbol, int32_t codeSet) {
   if (txSymbol >= 256) return 28;
   if (txSymbol >= 0) return (codeSet == 2 ? kSwedishCharToCode : kCharToCode)[txSymbol];
   switch (txSymbol) {
@@ -255,9 +251,18 @@ int CharToBaudot(int32_t txSymbol, int dataBits, int32_t codeSet) {
   }
 }
 
+int CharToBaudot(int32_t txSymbol, int dataBits, int32_t codeSet) {
+  if (dataBits != 5) {
+    if (txSymbol < 0) return 0;
+    if (txSymbol > 255 || (dataBits == 7 && txSymbol > 127)) return '.';
+    return txSymbol;
+  }
+  return BaudotCodeOf(txSymbol, codeSet);
+}
+
 int BaudotToCcir476(int32_t txSymbol, int32_t codeSet) {
   if (txSymbol >= 256) return 0x4E;
-  if (txSymbol >= 0) return kCcir476[CharToBaudot(txSymbol, 5, codeSet) & 31];
+  if (txSymbol >= 0) return kCcir476[BaudotCodeOf(txSymbol, codeSet) & 31];
   switch (txSymbol) {
     case -16:
       return 0x2B;
@@ -311,8 +316,7 @@ std::string_view TBaudotDecoder::DecodeBaudot(int code) {
 }
 
 void TBaudotDecoder::PutBaudotChar(int code) {
-  const int32_t mode = params_.Mode;
-  if (mode == kModeRtty || mode == kModeAmtorFec || mode == kModeAmtorArq) {
+  if (ModeRowOf(params_.Mode).baudotText) {
     for (char c : DecodeBaudot(code)) sink_.PutRxChar(static_cast<uint8_t>(c));
   } else {
     sink_.PutRxChar(static_cast<uint8_t>(code));

@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QLabel>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
@@ -53,6 +54,97 @@ struct Menus : Form {
   }
   RecordingFormParts& parts;
 };
+
+// The items of a menu in order: "-" for a separator, a submenu as its caption and its items.
+std::vector<std::string> MenuText(const QMenu& menu) {
+  std::vector<std::string> out;
+  for (QAction* a : menu.actions()) {
+    if (a->isSeparator()) {
+      out.emplace_back("-");
+    } else if (a->menu() != nullptr) {
+      std::string sub = a->text().toStdString() + " [";
+      for (const std::string& item : MenuText(*a->menu())) sub += item + ";";
+      out.push_back(sub + "]");
+    } else {
+      out.push_back(a->text().toStdString());
+    }
+  }
+  return out;
+}
+
+// The Mode, Speed and Shift menus as they are laid out, and the items each mode shows.
+TEST(ModeMenus, LayoutAndTheItemsEachModeShows) {
+  RecordingFormParts parts;
+  Menus m(parts);
+  auto menu = [&](const char* caption) -> const QMenu& {
+    QAction* a = m.w().MenuItem(caption);
+    EXPECT_NE(a, nullptr) << caption;
+    return *a->menu();
+  };
+  const std::vector<std::string> mode = {"RTTY",
+                                         "ASCII-7",
+                                         "ASCII-8",
+                                         "-",
+                                         "AMTOR-FEC [Normal Sync;Fast Sync;]",
+                                         "AMTOR-ARQ (RX Only)",
+                                         "-",
+                                         "PACTOR1-FEC (RX Only)",
+                                         "-",
+                                         "PS2x5",
+                                         "PS33x5",
+                                         "-",
+                                         "BPSK-31",
+                                         "QPSK-31",
+                                         "BPSK-63",
+                                         "QPSK-63",
+                                         "BPSK-125",
+                                         "-",
+                                         "MultiFSK-8",
+                                         "MultiFSK-16",
+                                         "-",
+                                         "AX25 (HF)",
+                                         "AX25 (UHF)",
+                                         "-",
+                                         "DTMF RX Only)"};
+  EXPECT_EQ(MenuText(menu("Mode")), mode);
+  const std::vector<std::string> speed = {
+      "1.5625 Baud", "2 Baud",   "3.125 Baud", "4 Baud",   "5 Baud",   "6.25 Baud", "10 Baud",  "12.5 Baud",
+      "25 Baud",     "45 Baud",  "50 Baud",    "57 Baud",  "75 Baud",  "100 Baud",  "110 Baud", "150 Baud",
+      "200 Baud",    "250 Baud", "300 Baud",   "500 Baud", "600 Baud", "1000 Baud", "1200 Baud"};
+  EXPECT_EQ(MenuText(menu("Speed")), speed);
+  const std::vector<std::string> shift = {"4 Hz",   "5 Hz",   "10 Hz",  "20 Hz",   "23 Hz",  "25 Hz",
+                                          "50 Hz",  "85 Hz",  "100 Hz", "150 Hz",  "170 Hz", "182 Hz",
+                                          "200 Hz", "250 Hz", "300 Hz", "400 Hz",  "425 Hz", "450 Hz",
+                                          "500 Hz", "600 Hz", "850 Hz", "1000 Hz", "1200 Hz"};
+  EXPECT_EQ(MenuText(menu("Shift")), shift);
+
+  // The speeds below "25 Baud" and the shifts below "23 Hz" that a mode shows.
+  auto shown = [&](const char* caption, size_t below) {
+    std::string out;
+    const QList<QAction*> items = menu(caption).actions();
+    for (size_t i = 0; i < below; ++i)
+      if (items[qsizetype(i)]->isVisible()) out += items[qsizetype(i)]->text().toStdString() + ";";
+    return out;
+  };
+  const struct {
+    const char* item;
+    const char* lowSpeeds;
+    const char* lowShifts;
+  } cases[] = {
+      {"RTTY", "2 Baud;4 Baud;5 Baud;10 Baud;", "4 Hz;5 Hz;10 Hz;20 Hz;"},
+      {"ASCII-8", "4 Baud;5 Baud;10 Baud;", "4 Hz;5 Hz;10 Hz;20 Hz;"},
+      {"PS2x5", "2 Baud;4 Baud;5 Baud;10 Baud;", "4 Hz;5 Hz;10 Hz;20 Hz;"},
+      {"PS33x5", "1.5625 Baud;3.125 Baud;6.25 Baud;12.5 Baud;", ""},
+      {"BPSK-31", "", ""},
+      {"AX25 (HF)", "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.item);
+    m.Choose(c.item);
+    EXPECT_EQ(shown("Speed", 8), c.lowSpeeds);
+    EXPECT_EQ(shown("Shift", 4), c.lowShifts);
+  }
+}
 
 // Each row: the items chosen after RTTY at 75 Bd and 850 Hz, then the mode, speed, shift,
 // filter width, filter label and the check marks that result.

@@ -554,20 +554,21 @@ TEST_F(ModeSwitchTest, SelectFilter) {
   struct Case {
     int mode, width;
     bool applied;
-  } cases[] = {{0, 2, true}, {2, 1, true}, {4, 0, true}, {20, 2, false}, {1, 1, false}, {6, 2, false}};
+  } cases[] = {{0, 2, true}, {1, 1, false}, {2, 1, true}, {6, 2, false}, {4, 0, true}, {20, 2, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mode);
     p.Mode = c.mode;
     p.Baud = 75.0;
     p.FilterWidth = 0;
-    window.filterLabel = "before";
+    // Each mode that takes no width follows one whose label another width would change.
+    const std::string before = window.filterLabel;
     targets.calls.clear();
     sw.SelectFilter(c.width);
     const char* items[] = {"Optimal", "Wide (Polar)", "Narrow"};
     EXPECT_EQ(Checked({"Optimal", "Wide (Polar)", "Narrow"}), items[c.width]);
     const char* labels[] = {"", " WIDE FILTERS", " NARROW FILTERS"};
     EXPECT_EQ(p.FilterWidth, c.applied ? c.width : 0);
-    EXPECT_EQ(window.filterLabel, c.applied ? labels[c.width] : "before");
+    EXPECT_EQ(window.filterLabel, c.applied ? labels[c.width] : before);
     const std::string w = std::to_string(c.width);
     EXPECT_EQ(targets.Has("StartStop SetSpeed 75 " + w), c.applied);
     EXPECT_EQ(targets.Has("Ps2x5 SetSpeed 75 " + w), c.applied);
@@ -647,6 +648,90 @@ TEST_F(ModeSwitchTest, BadStoredValuesAreHandledSafely) {
     EXPECT_EQ(p.TxSamplesPerBitMilli, 242574);
     sw.SetShift(170);
     EXPECT_EQ(p.TxShift, 505);
+  }
+}
+
+// Each switch returns what it applied, the same as TModemParams then holds.
+TEST_F(ModeSwitchTest, SwitchesReturnWhatTheyApplied) {
+  const struct Case {
+    const char* name;
+    int mode;  // switched to first
+    double baud;
+    int shiftHz;
+    int width;
+    int32_t appliedMode;
+    double appliedBaud;
+    int appliedShift;
+    int appliedWidth;
+  } cases[] = {
+      {"RTTY, 45 Baud means 45.45", 0, 45, 22, 2, 0, 45.45, 23, 2},
+      {"an unknown speed and shift", 0, 7, 99, 3, 0, 45.45, 170, -1},
+      {"PS2x5 runs at whole speeds", 20, 45, 50, 1, 20, 45, 50, -1},
+      {"PS33x5 takes only its steps and keeps the shift", 22, 100, 850, 0, 22, 6.25, 170, -1},
+      {"a number that names no mode", 13, 75, 850, 1, 0, 75, 850, 1},
+      {"BPSK-31 only remembers the shift", 1, 75, 200, 1, 1, 75, 200, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    sw.SetMode(0);
+    sw.SetShift(170);
+    EXPECT_EQ(sw.SetMode(c.mode), c.appliedMode);
+    EXPECT_EQ(p.Mode, c.appliedMode);
+    EXPECT_EQ(sw.SetBaudRate(c.baud), c.appliedBaud);
+    EXPECT_EQ(sw.SetShift(c.shiftHz), c.appliedShift);
+    EXPECT_EQ(p.ShiftHz, c.appliedShift);
+    EXPECT_EQ(sw.SelectFilter(c.width), c.appliedWidth);
+    if (c.appliedWidth >= 0) {
+      EXPECT_EQ(p.FilterWidth, c.appliedWidth);
+    }
+  }
+}
+
+// Centring puts all four tones on one frequency with their bins, each pair at its own rate; the
+// shift set next lays the pair around it.
+TEST_F(ModeSwitchTest, CentreTonesAtKeepsTonesAndBinsTogether) {
+  rates.OutSamplingFreq = 11100.0;
+  sw.SetMode(kModeAx25Uhf);
+  EXPECT_EQ(sw.CentreTonesAt(1700.0), HzToUnits(1700.0));
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(p.RxTone[i], HzToUnits(1700.0));
+    EXPECT_EQ(p.TxTone[i], HzToUnits(1700.0, 11100.0));
+    EXPECT_EQ(p.RxToneBin[i], UnitsToBin(p.RxTone[i]));
+    EXPECT_EQ(p.TxToneBin[i], UnitsToBin(p.TxTone[i]));
+  }
+  sw.SetShift(1000);
+  EXPECT_EQ(p.RxTone[0], HzToUnits(1700.0) - HzToUnits(1000.0) / 2);
+  EXPECT_EQ(p.RxTone[1], HzToUnits(1700.0) + HzToUnits(1000.0) / 2);
+}
+
+// A Mode menu item from its row: RTTY gets its own speed and shift back after another mode's,
+// the fixed-speed modes take theirs, and AX.25 UHF lays its pair at 1200 and 2200 Hz.
+TEST_F(ModeSwitchTest, ChooseModeItemDoesWhatTheRowSays) {
+  const struct Case {
+    int mode;
+    double baud;
+    int shiftHz;
+    double lowerHz, upperHz;  // the receive pair; 0 where it stays where the mode puts it
+  } cases[] = {
+      {kModeRtty, 75, 850, 0, 0},       {kModeAmtorFec, 100, 170, 0, 0},
+      {kModeAx25Hf, 300, 200, 0, 0},    {kModeAx25Uhf, 1200, 1000, 1200, 2200},
+      {kModePactorFec, 100, 200, 0, 0}, {kModePs33x5, 6.25, 170, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    sw.SetMode(kModeRtty);
+    sw.SetBaudRate(75);
+    sw.SetShift(850);
+    sw.SetMode(kModeAmtorArq);
+    sw.SetBaudRate(50);
+    sw.SetShift(170);
+    EXPECT_EQ(sw.ChooseModeItem(c.mode), c.mode);
+    EXPECT_EQ(p.Baud, c.baud);
+    EXPECT_EQ(p.ShiftHz, c.shiftHz);
+    if (c.lowerHz > 0) {
+      EXPECT_NEAR(UnitsToHz(p.RxTone[0]), c.lowerHz, 0.5);
+      EXPECT_NEAR(UnitsToHz(p.RxTone[1]), c.upperHz, 0.5);
+    }
   }
 }
 

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/mode_menus_view.h"
 #include "engine/engine_window.h"
 
 namespace vestrel::test {
@@ -15,9 +16,11 @@ class FakeEngineWindow : public EngineWindow {
  public:
   void SetPanelText(int panel, std::string_view text) override { panels[panel] = std::string(text); }
   void SetMenuChecked(std::string_view item, bool on) override { checked[std::string(item)] = on; }
-  void SetMenuVisible(std::string_view item, bool on) override { visible[std::string(item)] = on; }
+  // Drawn into the maps by captions as the main window draws it.
+  void ShowModeMenus(const ModeMenuStatus& status) override { ShowModeMenuStatus(status, *this); }
+  void SetMenuVisible(std::string_view item, bool on) { visible[std::string(item)] = on; }
   void SetMenuEnabled(std::string_view item, bool on) override { enabled[std::string(item)] = on; }
-  void SetFilterLabel(std::string_view text) override { filterLabel = std::string(text); }
+  void SetFilterLabel(std::string_view text) { filterLabel = std::string(text); }
   void ReportModeToLogger(std::string_view name) override { loggerReports.emplace_back(name); }
   void ReopenKeyingPorts() override { ++keyingReopens; }
   void ShowFileError(std::string_view caption, std::string_view text) override {

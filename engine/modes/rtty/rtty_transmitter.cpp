@@ -26,7 +26,8 @@ uint32_t TRttyTransmitter::SynthFskChar(int code, int16_t* out, uint32_t& phase)
   for (int e = 0; e <= row.dataBits; ++e) {
     n += synth.WriteBit(out + n, s, acc, ((bits >> e) & 1) ? mark : space, phase);
   }
-  n += synth.WriteBit(out + n, s * row.stopHalfBits / 2, acc, mark, phase);
+  const int stopHalfBits = static_cast<int>(row.stopBits * 2.0);  // 3 for Baudot, 2 for ASCII
+  n += synth.WriteBit(out + n, s * stopHalfBits / 2, acc, mark, phase);
   return n;
 }
 
