@@ -118,9 +118,10 @@ struct ModeCase {
   std::function<Samples()> signal;
 };
 
-// In the order they are chosen: the tones each mode uses follow from the one before (the pair
-// keeps its centre, 1700 Hz; the MFSK modes plan their tones up from the lower receive tone,
-// which is the centre after DTMF).
+// In the order they are chosen: the tones each mode uses follow from the one before. The pair
+// keeps its centre, 1700 Hz; PS33X5's AFC may leave its band off the centre of a short signal,
+// so AX25 (UHF), which lays its pair on fixed tones, comes next; DTMF then centres both tones
+// there, and the MFSK modes plan their tones up from that lower receive tone.
 std::vector<ModeCase> Modes() {
   return {
       {{"RTTY"},
@@ -183,6 +184,11 @@ std::vector<ModeCase> Modes() {
        "125 Bd",
        "cq bpsk125 k",
        [] { return test::EncodeWithHarness("BPSK125", "cq bpsk125 k"); }},
+      {{"AX25 (HF)"},
+       "AX25-H",
+       "300.00 Bd",
+       "CQ AX25 HF",
+       [] { return GenPackets("XX0XXX>APZ001:CQ AX25 HF", true); }},
       {{"PS2x5"},
        "PS2x5",
        "25.00 Bd",
@@ -193,11 +199,6 @@ std::vector<ModeCase> Modes() {
        "6.25 Bd",
        "CQ PS33",
        [] { return test::EncodeWithHarness("PS33x5", "CQ PS33", "--baud 6.25"); }},
-      {{"AX25 (HF)"},
-       "AX25-H",
-       "300.00 Bd",
-       "CQ AX25 HF",
-       [] { return GenPackets("XX0XXX>APZ001:CQ AX25 HF", true); }},
       {{"AX25 (UHF)"},
        "AX25-U",
        "1200.00 Bd",
