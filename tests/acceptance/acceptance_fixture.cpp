@@ -15,8 +15,10 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <sstream>
 #include <thread>
 
@@ -234,6 +236,7 @@ AcceptanceSession::~AcceptanceSession() {
   EndGroup(bus_, 5s);
   EndGroup(xserver_, 5s);
   rig_.reset();
+  StopCaptureFeed();
   stopDrain_ = true;
   if (drain_.joinable()) drain_.join();
   if (fifo_ >= 0) close(fifo_);
@@ -302,12 +305,17 @@ bool AcceptanceSession::WaitFor(const std::function<bool()>& done, std::chrono::
   for (const fs::path& d : {WorkDir(), Home(), dir_ / "runtime", dir_ / "fb"}) fs::create_directories(d);
   fs::permissions(dir_ / "runtime", fs::perms::owner_all);
 
-  // The sound card: capture from a file, playback into one.
-  std::vector<int16_t> capture = options_.capture;
-  capture.resize(capture.size() + size_t(options_.silenceSeconds) * kSampleRate, 0);
-  const fs::path captureFile = dir_ / "capture.raw";
-  if (!test::WriteRawSamples(captureFile.string(), capture))
-    return ::testing::AssertionFailure() << "cannot write " << captureFile;
+  // The sound card: capture from a file (or a pipe fed on demand), playback into one.
+  fs::path captureFile = dir_ / "capture.raw";
+  if (options_.captureOnDemand) {
+    captureFile = dir_ / "capture.fifo";
+    if (::testing::AssertionResult fed = StartCaptureFeed(captureFile); !fed) return fed;
+  } else {
+    std::vector<int16_t> capture = options_.capture;
+    capture.resize(capture.size() + size_t(options_.silenceSeconds) * kSampleRate, 0);
+    if (!test::WriteRawSamples(captureFile.string(), capture))
+      return ::testing::AssertionFailure() << "cannot write " << captureFile;
+  }
   const fs::path fifoPath = dir_ / "playback.fifo";
   if (mkfifo(fifoPath.c_str(), 0600) != 0) return ::testing::AssertionFailure() << "cannot make " << fifoPath;
   // Read and write, so that the pipe never reports an end between transmissions; small, so
@@ -633,6 +641,118 @@ size_t AcceptanceSession::CapturedSamples() const {
 
 std::string AcceptanceSession::ReadFile(const fs::path& path) const {
   return Slurp(path.is_absolute() ? path : WorkDir() / path);
+}
+
+// ---------------------------------------------------------------- the input on demand
+
+// The program reads its input a period at a time and paces itself; the file plug-in hands it
+// whatever one read() of the pipe returns and fills the rest of the period with stale frames.
+// So the pipe is kept full (a read always finds a whole period), and a signal goes in ahead of
+// the silence that fills it: that silence is taken back out, and the signal follows a short
+// lead of silence of its own (a read that races the exchange gets silence either way).
+struct AcceptanceSession::FeedState {
+  int fd = -1;
+  std::mutex lock;
+  std::deque<int16_t> queue;                    // samples not yet in the pipe
+  bool takeBackSilence = false;                 // before the next queued samples go in
+  uint64_t written = 0;                         // bytes put into the pipe (less those taken back)
+  uint64_t signalEnd = 0;                       // `written` after the last queued byte went in
+  uint64_t queuedBytes = 0, queuedWritten = 0;  // of queued samples, ever
+  std::atomic<bool> stop{false};
+};
+
+namespace {
+constexpr int kFeedPipeBytes = 1 << 16;               // some three seconds at the sample rate
+constexpr size_t kFeedLeadSamples = kSampleRate / 4;  // silence before each signal
+constexpr size_t kFeedChunkBytes = 2048;
+}  // namespace
+
+::testing::AssertionResult AcceptanceSession::StartCaptureFeed(const fs::path& fifoPath) {
+  if (mkfifo(fifoPath.c_str(), 0600) != 0) return ::testing::AssertionFailure() << "cannot make " << fifoPath;
+  feed_ = std::make_shared<FeedState>();
+  // Read and write: the program's opens never wait, and the pipe outlives them.
+  feed_->fd = open(fifoPath.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+  if (feed_->fd < 0) return ::testing::AssertionFailure() << "cannot open " << fifoPath;
+  fcntl(feed_->fd, F_SETPIPE_SZ, kFeedPipeBytes);
+  if (!options_.capture.empty()) FeedCapture(options_.capture);
+  feeder_ = std::thread([this] { CaptureFeed(); });
+  return ::testing::AssertionSuccess();
+}
+
+void AcceptanceSession::StopCaptureFeed() {
+  if (!feed_) return;
+  feed_->stop = true;
+  if (feeder_.joinable()) feeder_.join();
+  if (feed_->fd >= 0) close(feed_->fd);
+  feed_->fd = -1;
+}
+
+void AcceptanceSession::FeedCapture(const std::vector<int16_t>& samples) {
+  if (!feed_) return;
+  std::lock_guard lock(feed_->lock);
+  feed_->queue.insert(feed_->queue.end(), kFeedLeadSamples, int16_t(0));
+  feed_->queue.insert(feed_->queue.end(), samples.begin(), samples.end());
+  feed_->queuedBytes += (kFeedLeadSamples + samples.size()) * 2;
+  feed_->takeBackSilence = true;
+}
+
+bool AcceptanceSession::WaitCaptureTaken(std::chrono::milliseconds limit) const {
+  if (!feed_) return false;
+  return WaitFor(
+      [&] {
+        int waiting = 0;
+        std::lock_guard lock(feed_->lock);
+        if (feed_->queuedWritten < feed_->queuedBytes || ioctl(feed_->fd, FIONREAD, &waiting) != 0)
+          return false;
+        return feed_->written - uint64_t(waiting) >= feed_->signalEnd;
+      },
+      limit);
+}
+
+void AcceptanceSession::CaptureFeed() {
+  FeedState& f = *feed_;
+  std::string pending;  // bytes on their way into the pipe
+  bool pendingQueued = false;
+  while (!f.stop) {
+    pollfd p{f.fd, POLLOUT, 0};
+    if (poll(&p, 1, 50) <= 0) continue;
+    std::lock_guard lock(f.lock);
+    if (pending.empty()) {
+      pendingQueued = !f.queue.empty();
+      if (pendingQueued && f.takeBackSilence) {
+        f.takeBackSilence = false;
+        int waiting = 0;
+        // Only silence when every queued byte written has been read.
+        if (ioctl(f.fd, FIONREAD, &waiting) == 0 && f.written - uint64_t(waiting) >= f.signalEnd) {
+          char buf[4096];
+          for (;;) {
+            const ssize_t n = read(f.fd, buf, sizeof buf);
+            if (n <= 0) break;
+            f.written -= uint64_t(n);
+          }
+        }
+      }
+      const size_t samples =
+          pendingQueued ? std::min(f.queue.size(), kFeedChunkBytes / 2) : kFeedChunkBytes / 2;
+      pending.assign(samples * 2, '\0');
+      if (pendingQueued) {
+        for (size_t i = 0; i < samples; ++i) {
+          const auto v = uint16_t(f.queue[i]);
+          pending[2 * i] = char(v & 0xFF);
+          pending[2 * i + 1] = char(v >> 8);
+        }
+        f.queue.erase(f.queue.begin(), f.queue.begin() + long(samples));
+      }
+    }
+    const ssize_t n = write(f.fd, pending.data(), pending.size());
+    if (n <= 0) continue;
+    pending.erase(0, size_t(n));
+    f.written += uint64_t(n);
+    if (pendingQueued) {
+      f.queuedWritten += uint64_t(n);
+      f.signalEnd = f.written;
+    }
+  }
 }
 
 // ---------------------------------------------------------------- ending

@@ -72,6 +72,10 @@ struct SessionOptions {
   // the program transmits. The fixture adds a section [Rigctld] to the settings; `settings`
   // must then set PttPortType=5 in its [RTTY] section (without settings the fixture writes one).
   bool rigKeying = false;
+  // The sound card's input comes from a pipe that the session keeps filled as the program reads
+  // it: `capture` first, then whatever FeedCapture() is given, silence whenever there is nothing
+  // else (`silenceSeconds` does not apply). Reopening the input goes on where it left off.
+  bool captureOnDemand = false;
 };
 
 class AcceptanceSession {
@@ -146,6 +150,12 @@ class AcceptanceSession {
   // sound input (it delivers in real time from SessionOptions::capture, then silence; the
   // program closes the input while it transmits, and on reopening the file starts over).
   size_t CapturedSamples() const;
+  // ---- the sound card's input on demand (SessionOptions::captureOnDemand) ----
+  // Queues `samples` after what is queued already; they reach the program after a short lead of
+  // silence, ahead of any silence the pipe holds (no signal is ever dropped).
+  void FeedCapture(const std::vector<int16_t>& samples);
+  // Waits until the program has read everything queued; false after `limit`.
+  bool WaitCaptureTaken(std::chrono::milliseconds limit = std::chrono::seconds(120)) const;
   // A file's bytes ("" when missing); a relative path is in WorkDir().
   std::string ReadFile(const fs::path& path) const;
 
@@ -190,6 +200,14 @@ class AcceptanceSession {
   int fifo_ = -1;
   uint16_t rigPort_ = 0;
   std::unique_ptr<test::ChildProcess> rig_;
+
+  // The input on demand: a pipe that CaptureFeed() keeps full.
+  ::testing::AssertionResult StartCaptureFeed(const fs::path& fifoPath);
+  void StopCaptureFeed();
+  void CaptureFeed();
+  struct FeedState;
+  std::shared_ptr<FeedState> feed_;
+  std::thread feeder_;
 };
 
 // Audio helpers.
