@@ -30,7 +30,9 @@ void Check(bool ok, const char* what) {
   if (!ok) Fail(what);
 }
 
-bool InSpectrum(int32_t bin) { return bin >= SpectrumArrays::kFirstBin && bin <= SpectrumArrays::kLastBin; }
+bool InSpectrum(int32_t bin) {
+  return bin >= SpectrumArrays::kFirstBin && bin <= SpectrumArrays::kLastBin;
+}
 
 void CheckRanges(const Loaded& l) {
   const TAppSettings& s = l.settings;
@@ -57,7 +59,8 @@ void CheckRanges(const Loaded& l) {
   Check(s.MessageChannel >= 0 && s.MessageChannel <= 9, "logger channel 0..9");
   Check(s.SquelchThreshold >= 0 && s.SquelchThreshold <= 100, "squelch position 0..100");
   Check(s.SoundCardNumber >= -1 && s.OutSoundCardNumber >= -2, "sound card numbers");
-  Check(s.InputCardChannel >= 0 && s.InputCardChannel <= 2 && s.OutputCardChannel >= 0 && s.OutputCardChannel <= 2,
+  Check(s.InputCardChannel >= 0 && s.InputCardChannel <= 2 && s.OutputCardChannel >= 0 &&
+            s.OutputCardChannel <= 2,
         "card channels 0..2");
   Check(s.RigNumber >= 1 && s.RigNumber <= 2, "rig 1..2");
   Check(s.VFOBoffset >= -9999 && s.VFOBoffset <= 9999, "VFO B offset");
@@ -91,13 +94,13 @@ Loaded Load(const IniFile& ini) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace vestrel;
-  const IniFile ini = IniFile::FromText(std::string_view(reinterpret_cast<const char*>(data), size));
+  IniFile ini = IniFile::FromText(std::string_view(reinterpret_cast<const char*>(data), size));
   // The layer itself: what it writes, it reads back as the same lines.
   const std::string text = ini.Text();
   if (IniFile::FromText(text).Text() != text) Fail("ini text not stable");
 
   Loaded first = Load(ini);
-  const std::string once = Save(first, ini);
+  const std::string once = Save(first, std::move(ini));
   IniFile written = IniFile::FromText(once);
   Loaded second = Load(written);
   if (Save(second, std::move(written)) != once) Fail("write-load-write changed the file");
