@@ -33,7 +33,7 @@ TEST_F(ReceiveScrollBar, ALongReceptionShowsTheBarWhichScrollsBackAndReturnsToTh
   // until the engine starts.
   options.capture.assign(size_t(kSampleRate) * 5, 0);
   std::string text = "RYRY\r\n";
-  for (int i = 0; i < 40; ++i) text += std::string(1, char('A' + i % 26)) + std::to_string(i % 10) + "\r\n";
+  for (int i = 0; i < 80; ++i) text += std::string(1, char('A' + i % 26)) + std::to_string(i % 10) + "\r\n";
   const std::vector<int16_t> rtty = MinimodemRtty(text);
   ASSERT_FALSE(rtty.empty());
   options.capture.insert(options.capture.end(), rtty.begin(), rtty.end());
@@ -49,6 +49,10 @@ TEST_F(ReceiveScrollBar, ALongReceptionShowsTheBarWhichScrollsBackAndReturnsToTh
   const Rect bar{pane.x + pane.width - 10, pane.y, 10, pane.height};
   const Rect textArea{pane.x, pane.y, pane.width / 2, pane.height / 2};
   const int barX = bar.x + 4;
+  // Just inside the bar's arrows: the thumb covers the upper one while the view shows the
+  // oldest text, the lower one while it follows. New text alone changes neither of these.
+  const Rect barTop{bar.x, pane.y + 20, bar.width, 12};
+  const Rect barBottom{bar.x, pane.y + pane.height - 32, bar.width, 12};
   EXPECT_LT(blank.CountNot(background, bar), bar.height) << "a bar before any text";
 
   // Text arrives and outgrows the window: the bar shows.
@@ -76,9 +80,9 @@ TEST_F(ReceiveScrollBar, ALongReceptionShowsTheBarWhichScrollsBackAndReturnsToTh
   EXPECT_TRUE(AcceptanceSession::WaitFor(
       [&] {
         back = session.WindowShot();
-        return Changed(back, following, textArea) > 50;
+        return Changed(back, following, barTop) > 0 && Changed(back, following, textArea) > 50;
       },
-      20s))
+      30s))
       << "dragging the bar up did not move the view";
   // New text comes: the bar's thumb shrinks or moves, the text stays where it was.
   Screenshot later;
@@ -94,11 +98,17 @@ TEST_F(ReceiveScrollBar, ALongReceptionShowsTheBarWhichScrollsBackAndReturnsToTh
 
   // Back at the bottom: the view follows the text again.
   ASSERT_TRUE(session.Drag(barX, pane.y + 20, barX, pane.y + pane.height + 60));
-  const Screenshot bottom = session.WindowShot();
+  Screenshot bottom;
+  EXPECT_TRUE(AcceptanceSession::WaitFor(
+      [&] {
+        bottom = session.WindowShot();
+        return Changed(bottom, later, barBottom) > 0 && Changed(bottom, later, textArea) > 50;
+      },
+      30s))
+      << "dragging the bar down did not move the view";
   EXPECT_TRUE(
       AcceptanceSession::WaitFor([&] { return Changed(session.WindowShot(), bottom, textArea) > 50; }, 30s))
       << "the view back at the bottom does not follow new text";
-  EXPECT_GT(Changed(bottom, later, textArea), 50) << "dragging the bar down did not move the view";
   session.KeepShot(session.WindowShot(), "acceptance_receive_bar_following");
 
   session.Terminate();
