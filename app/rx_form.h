@@ -10,18 +10,18 @@
 #include <vector>
 
 #include "app/app_settings.h"
+#include "app/call_find.h"
 #include "app/command_line.h"
+#include "app/composition_root.h"
 #include "app/engine_driver.h"
 #include "app/form_parts.h"
 #include "app/key_table.h"
 #include "app/macro_table.h"
 #include "app/message_boxes.h"
-#include "app/call_find.h"
 #include "app/qt_file_dialogs.h"
 #include "app/qt_shell_opener.h"
 #include "app/received_text_sink.h"
 #include "app/text_capture_stream.h"
-#include "io/serial_workers.h"
 #include "engine/engine.h"
 #include "engine/engine_window.h"
 #include "engine/sound_control.h"
@@ -29,6 +29,7 @@
 #include "io/file_dialogs.h"
 #include "io/message_box.h"
 #include "io/rig/rig_server.h"
+#include "io/serial_workers.h"
 #include "io/termination_request.h"
 #include "platform/clock.h"
 #include "platform/port_backend.h"
@@ -65,35 +66,12 @@ class TPostedMessage : public QEvent {
   const uint32_t message;
 };
 
-// Everything the main window uses that a test replaces. Null entries get the program's own.
-struct TRxFormDeps {
-  MessageBoxSink* boxes = nullptr;
-  WaveBackend* waveBackend = nullptr;  // null: ALSA
-  AppControl* app = nullptr;
-  SoundControl* sound = nullptr;
-  EngineDriver* engine = nullptr;
-  SerialWorkers* workers = nullptr;
-  SettingsPart* settings = nullptr;
-  LoggerLinkPart* logger = nullptr;
-  DisplayPart* display = nullptr;
-  TransmitPart* transmit = nullptr;
-  MacroPart* macros = nullptr;
-  RigPart* rig = nullptr;
-  RigServer* rigServer = nullptr;  // for the program's rig link; null: rigctld at the "Rigctld" addresses
-  CapturePart* capture = nullptr;
-  PortsPart* ports = nullptr;  // null: the keying ports over the two below
-  ModemLineControl* modemLines = nullptr;  // null: the system's
-  PortBackend* portBackend = nullptr;      // null: ppdev
-  ExchangeLibraryPart* exchange = nullptr;
-  ExchangePortPart* exchangePort = nullptr;
-  AutomationPart* automation = nullptr;
-  CallsignPart* callsigns = nullptr;
-  FileDialogs* dialogs = nullptr;  // null: QFileDialog
-  ShellOpener* opener = nullptr;   // null: the desktop's
-  Clock* clock = nullptr;          // null: the system's clocks
+// Everything the main window uses that a test replaces: the parts (null entries get the
+// program's own), the command line and the start-up switches.
+struct TRxFormDeps : TAppPartsGiven {
   std::vector<std::string> args;  // the command line without the program name
   std::string presenceName = PresenceSemaphore::kDefaultName;
-  bool realTimer = true;   // false: the test calls Timer1Timer itself
+  bool realTimer = true;  // false: the test calls Timer1Timer itself
   bool useDBus = true;
 };
 
@@ -478,34 +456,11 @@ class TRxForm : public QMainWindow,
   // CallHighlighter: a caught call in the receive window.
   void HighlightRange(int32_t start, int32_t stop, int32_t colour) override;
 
-  template <typename D, typename T>
-  static T& Use(T* given, std::unique_ptr<T>& own) {
-    if (given != nullptr) return *given;
-    own = std::make_unique<D>();
-    return *own;
-  }
-
   TRxFormDeps deps_;
   TAppSettings settings_;
   TMacroTable macroTable_;
-
-  std::unique_ptr<QtMessageBoxes> ownBoxes_;
-  std::unique_ptr<AppControl> ownApp_;
-  std::unique_ptr<SettingsPart> ownSettings_;
-  std::unique_ptr<LoggerLinkPart> ownLogger_;
-  std::unique_ptr<DisplayPart> ownDisplay_;
-  std::unique_ptr<TransmitPart> ownTransmit_;
-  std::unique_ptr<MacroPart> ownMacros_;
-  std::unique_ptr<RigPart> ownRig_;
-  std::unique_ptr<CapturePart> ownCapture_;
-  std::unique_ptr<PortsPart> ownPorts_;
-  std::unique_ptr<ExchangeLibraryPart> ownExchange_;
-  std::unique_ptr<ExchangePortPart> ownExchangePort_;
-  std::unique_ptr<AutomationPart> ownAutomation_;
-  std::unique_ptr<CallsignPart> ownCallsigns_;
-  std::unique_ptr<QtFileDialogs> ownDialogs_;
-  std::unique_ptr<QtShellOpener> ownOpener_;
-  std::unique_ptr<SystemClock> ownClock_;
+  // The engine and the parts; destroyed after the message bus and the presence semaphore.
+  std::unique_ptr<TAppParts> parts_;
   MessageBoxSink& boxes_;
   FileDialogs& dialogs_;
   ShellOpener& opener_;
@@ -527,13 +482,10 @@ class TRxForm : public QMainWindow,
   AutomationPart& automation_;
   CallsignPart* callsigns_ = nullptr;  // made once the receive window exists
 
-  std::unique_ptr<ReceivedTextSink> rxSink_;
-  std::unique_ptr<TEngine> engine_;
-  std::unique_ptr<EngineDriver> ownEngineDriver_;
+  ReceivedTextSink* rxSink_ = nullptr;
+  TEngine* engine_ = nullptr;
   EngineDriver* engineDriver_ = nullptr;
-  std::unique_ptr<NoSoundDevices> ownSound_;
   SoundControl* sound_ = nullptr;
-  std::unique_ptr<SerialWorkers> ownWorkers_;
   SerialWorkers* workers_ = nullptr;
   std::unique_ptr<MessageBus> bus_;
   PresenceSemaphore presence_;
