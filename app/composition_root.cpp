@@ -25,6 +25,40 @@
 
 namespace vestrel {
 
+// What the transmit pump calls back: the transmit control's text, the window's pause command and
+// TX button, the logger, the keying port and the error box. The driver is made before the
+// transmit control and the ports, so each call finds them in the composition.
+class TAppParts::PumpHost final : public TxTextPump,
+                                  public LoggerLink,
+                                  public PttControl,
+                                  public TxKeyingPort,
+                                  public FatalErrorSink {
+ public:
+  PumpHost(const TAppParts& parts, FormCommands& commands, QToolButton& txButton,
+           TerminationRequest& termination)
+      : parts_(parts), commands_(commands), txButton_(txButton), termination_(termination) {}
+
+  void PumpTxText() override { parts_.transmit->PumpTxText(); }
+  void ShowSentChar() override { parts_.transmit->ShowSentChar(); }
+  bool InputAllSent() const override { return parts_.transmit->InputAllSent(); }
+  void SetPause(bool on) override { commands_.SetPause(on); }
+  void SetTxButton(bool down) override { txButton_.setChecked(down); }
+  void NotifyCommand(int command) override { parts_.logger.NotifyCommand(command); }
+  void SetPtt(bool on) override { parts_.ports->SetPtt(on); }
+  bool KeyingPortOpen() const override { return parts_.ports->KeyingPortOpen(); }
+  void WriteTxdByte(uint8_t code) override { parts_.ports->WriteTxdByte(code); }
+  void ShowError(std::string_view text, std::string_view caption) override {
+    parts_.boxes.ShowMessage(caption, text);
+  }
+  void RequestTerminate() override { termination_.RequestTermination(); }
+
+ private:
+  const TAppParts& parts_;
+  FormCommands& commands_;
+  QToolButton& txButton_;
+  TerminationRequest& termination_;
+};
+
 // The program's own parts, in the order they are destroyed last to first: the engine and its
 // workers go before the parts they call.
 struct TAppParts::Owned {
@@ -45,6 +79,7 @@ struct TAppParts::Owned {
   std::unique_ptr<QtFileDialogs> dialogs;
   std::unique_ptr<QtShellOpener> opener;
   std::unique_ptr<SystemClock> clock;
+  std::unique_ptr<PumpHost> pump;  // outlives the driver that calls it
   std::unique_ptr<ReceivedTextSink> rxSink;
   std::unique_ptr<TEngine> engine;
   std::unique_ptr<EngineDriver> driver;
@@ -113,8 +148,15 @@ void TAppParts::Build(const TAppWindowControls& c, const TAppWindowHosts& hosts)
   if (given_.engine != nullptr) {
     driver = given_.engine;
   } else {
-    own.driver = std::make_unique<TEngineDriver>(*engine, boxes, hosts.termination, given_.waveBackend,
-                                                 hosts.pump, capture.AudioLink());
+    own.pump = std::make_unique<PumpHost>(*this, hosts.commands, c.txButton, hosts.termination);
+    TxPumpLinks pump;
+    pump.ptt = own.pump.get();
+    pump.text = own.pump.get();
+    pump.logger = own.pump.get();
+    pump.keying = own.pump.get();
+    pump.fatal = own.pump.get();
+    own.driver = std::make_unique<TEngineDriver>(*engine, boxes, hosts.termination, given_.waveBackend, pump,
+                                                 capture.AudioLink());
     driver = own.driver.get();
   }
   sound = given_.sound != nullptr ? given_.sound : driver->Sound();

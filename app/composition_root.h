@@ -104,7 +104,6 @@ struct TAppWindowHosts {
   CallHighlighter& highlighter;
   FormCommands& commands;
   AutomationHost& automation;
-  TxPumpLinks pump;  // the pump's PTT, text, logger, keying and fatal-error links
   std::function<void(bool)> setTransmit;
   std::function<bool()> transmitting;
   std::function<MessageBus*()> bus;  // null before the engine start
@@ -118,6 +117,7 @@ struct TAppWindowHosts {
 // automation) exist from the start. The parts are destroyed after the engine and its workers.
 class TAppParts {
   struct Owned;
+  class PumpHost;
   TAppPartsGiven given_;
   TAppSettings& settings_;
   TMacroTable& macroTable_;

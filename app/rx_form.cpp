@@ -99,12 +99,6 @@ TRxForm::TRxForm(TRxFormDeps deps)
   BuildControls();
   BuildMenus();
   ConnectModeMenus();
-  TxPumpLinks pump;
-  pump.ptt = this;
-  pump.text = this;
-  pump.logger = this;
-  pump.keying = this;
-  pump.fatal = this;
   parts_->Build({*this,
                  *RxMemo,
                  *Input,
@@ -130,7 +124,7 @@ TRxForm::TRxForm(TRxFormDeps deps)
                  StartupCountdown,
                  BeaconOn,
                  BeaconSeconds},
-                {*this, *this, *this, *this, *this, *this, pump, [this](bool on) { SetTransmit(on); },
+                {*this, *this, *this, *this, *this, *this, [this](bool on) { SetTransmit(on); },
                  [this] { return Transmitting(); }, [this] { return bus_.get(); },
                  [this] { ScaleImageMouseUp(QGuiApplication::keyboardModifiers()); }});
   callsigns_ = parts_->callsigns;
@@ -508,42 +502,6 @@ void TRxForm::ReopenKeyingPorts() {
 
 void TRxForm::RequestTermination() {
   app_.Terminate();
-}
-
-void TRxForm::PumpTxText() {
-  transmit_->PumpTxText();
-}
-
-void TRxForm::ShowSentChar() {
-  transmit_->ShowSentChar();
-}
-
-bool TRxForm::InputAllSent() const {
-  return transmit_->InputAllSent();
-}
-
-void TRxForm::SetTxButton(bool down) {
-  TxButton->setChecked(down);
-}
-
-void TRxForm::NotifyCommand(int command) {
-  logger_.NotifyCommand(command);
-}
-
-void TRxForm::SetPtt(bool on) {
-  ports_->SetPtt(on);
-}
-
-bool TRxForm::KeyingPortOpen() const {
-  return ports_->KeyingPortOpen();
-}
-
-void TRxForm::WriteTxdByte(uint8_t code) {
-  ports_->WriteTxdByte(code);
-}
-
-void TRxForm::ShowError(std::string_view text, std::string_view caption) {
-  boxes_.ShowMessage(caption, text);
 }
 
 void TRxForm::ShowFileError(std::string_view caption, std::string_view text) {

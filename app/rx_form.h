@@ -135,11 +135,6 @@ struct TRxFormControls {
 class TRxForm : public QMainWindow,
                 public EngineWindow,
                 public TerminationRequest,
-                public TxTextPump,
-                public LoggerLink,
-                public PttControl,
-                public TxKeyingPort,
-                public FatalErrorSink,
                 public ReceivedTextHost,
                 public CallHighlighter,
                 public FormCommands,
@@ -165,17 +160,6 @@ class TRxForm : public QMainWindow,
   void Post(uint32_t message) override;  // any thread
   // TerminationRequest: the loop ends after the current message; the shutdown follows.
   void RequestTermination() override;
-  // What the transmit pump needs of the window.
-  void PumpTxText() override;
-  void ShowSentChar() override;
-  bool InputAllSent() const override;
-  void SetTxButton(bool down) override;
-  void NotifyCommand(int command) override;
-  void SetPtt(bool on) override;
-  bool KeyingPortOpen() const override;
-  void WriteTxdByte(uint8_t code) override;
-  void ShowError(std::string_view text, std::string_view caption) override;
-  void RequestTerminate() override { RequestTermination(); }
   // TxState of the engine, or the transmit control's own view of it.
   bool Transmitting() const override;
   // The received-text sink: every decoded character, status text and echoed sent character.
