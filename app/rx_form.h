@@ -229,7 +229,6 @@ class TRxForm : public QMainWindow,
   // The modifiers held now, asked of the system: the window misses a key released while
   // another window had the keyboard.
   KeyModifiers HeldModifiers() const;
-  int MacroBank() const { return macroBank_; }
   // The Mode, Speed, Shift and Filters menus and the tuning step buttons (rx_form_menus.cpp).
   void RTTY1Click();
   void ASCII71Click();
@@ -354,15 +353,13 @@ class TRxForm : public QMainWindow,
   void ApplyFontSettings() override;
   // What the setup dialog applies its pages to.
   SetupLinks SetupFormLinks();
+  // The parts and the engine, as tests reach them (the window works on its own references).
   PortsPart& ports() { return *ports_; }
-  ExchangeLibraryPart& exchangeLibrary() { return exchange_; }
   ExchangePortPart& exchangePort() { return exchangePort_; }
   RigPart& rig() { return *rig_; }
   DisplayPart& display() { return display_; }
-  CallsignPart& callsigns() { return *callsigns_; }
   TransmitPart& transmit() { return *transmit_; }
   MacroPart& macros() { return macros_; }
-  FileDialogs& dialogs() { return dialogs_; }
   LoggerLinkPart& loggerLink() { return logger_; }
   AutomationPart& automation() { return automation_; }
   MessageBoxSink& boxes() { return boxes_; }
@@ -373,7 +370,6 @@ class TRxForm : public QMainWindow,
   TAppSettings& settings() { return settings_; }
   TMacroTable& macroTable() override { return macroTable_; }
   SerialWorkers& workers() { return *workers_; }
-  AppControl& appControl() { return app_; }
   CapturePart& capturePart() { return capture_; }
   MessageBus* messageBus() { return bus_.get(); }
   const PresenceSemaphore& presence() const { return presence_; }
