@@ -71,179 +71,71 @@ QWidget* DarkBox(QWidget* parent, const char* name) {
   return w;
 }
 
-QString Latin(std::string_view s) { return QString::fromLatin1(s.data(), qsizetype(s.size())); }
+QString Latin(std::string_view s) {
+  return QString::fromLatin1(s.data(), qsizetype(s.size()));
+}
 
 }  // namespace
 
 TRxForm::TRxForm(TRxFormDeps deps)
     : deps_(std::move(deps)),
-      boxes_(deps_.boxes != nullptr ? *deps_.boxes : *(ownBoxes_ = std::make_unique<QtMessageBoxes>())),
-      dialogs_(deps_.dialogs != nullptr ? *deps_.dialogs
-                                        : *(ownDialogs_ = std::make_unique<QtFileDialogs>())),
-      opener_(deps_.opener != nullptr ? *deps_.opener : *(ownOpener_ = std::make_unique<QtShellOpener>())),
-      clock_(deps_.clock != nullptr ? *deps_.clock : *(ownClock_ = std::make_unique<SystemClock>())),
-      app_(Use<AppControl>(deps_.app, ownApp_)),
-      settingsPart_(Use<TSettingsFile>(deps_.settings, ownSettings_)),
-      logger_(deps_.logger != nullptr ? *deps_.logger : *(ownLogger_ = std::make_unique<TLoggerLink>())),
-      display_(Use<TDisplays>(deps_.display, ownDisplay_)),
-      macros_(deps_.macros != nullptr ? *deps_.macros
-                                      : *(ownMacros_ = MakeFormMacros(macroTable_, settings_, clock_))),
-      capture_(deps_.capture != nullptr ? *deps_.capture
-                                        : *(ownCapture_ = std::make_unique<TCaptureFiles>(
-                                                TextCaptureFile, boxes_, dialogs_, opener_, clock_))),
-      exchange_(Use<LinkedExchangeLibrary>(deps_.exchange, ownExchange_)),
-      exchangePort_(Use<TExchangePort>(deps_.exchangePort, ownExchangePort_)),
-      automation_(deps_.automation != nullptr ? *deps_.automation
-                                              : *(ownAutomation_ = std::make_unique<TAutomationServer>())),
+      parts_(std::make_unique<TAppParts>(deps_, settings_, macroTable_, TextCaptureFile)),
+      boxes_(parts_->boxes),
+      dialogs_(parts_->dialogs),
+      opener_(parts_->opener),
+      clock_(parts_->clock),
+      app_(parts_->app),
+      settingsPart_(parts_->settingsPart),
+      logger_(parts_->logger),
+      display_(parts_->display),
+      macros_(parts_->macros),
+      capture_(parts_->capture),
+      exchange_(parts_->exchange),
+      exchangePort_(parts_->exchangePort),
+      automation_(parts_->automation),
       presence_(deps_.presenceName) {
   setObjectName(QStringLiteral("TRxForm"));
   setWindowTitle(QStringLiteral("Vestrel"));
   BuildControls();
   BuildMenus();
   ConnectModeMenus();
-  if (deps_.callsigns != nullptr) {
-    callsigns_ = deps_.callsigns;
-  } else {
-    ownCallsigns_ = std::make_unique<TCallsigns>(*RxMemo, *this, settings_, *this);
-    callsigns_ = ownCallsigns_.get();
-  }
-  rxSink_ = std::make_unique<ReceivedTextSink>(
-      *RxMemo, ReceivedTextLinks{*this, settings_, clock_, TextCaptureFile, exchange_, exchangePort_, *callsigns_,
-                                 automation_, logger_});
-  engine_ = std::make_unique<TEngine>(*this, *rxSink_);
-  if (auto* link = dynamic_cast<TLoggerLink*>(ownLogger_.get())) {
-    link->Attach({settings_, *QsoPanel, *Input, engine_->display, engine_->params,
-                  engine_->modeSwitch.ModeReportNames, boxes_, automation_, *callsigns_, *this,
-                  [this] { return bus_.get(); }});
-  }
-  // The block modes' message files are named by their start time.
-  engine_->blockCapture.clock = &clock_;
-  // Received packet frames are also written to the KISS capture file while it is open.
-  engine_->packetOutput.SetCaptureOutput(capture_.KissCapture());
-  // Received packet frames leave as KISS through the exchange library's link and the port.
-  engine_->packetOutput.SetExchangeOutputs(exchange_.Kiss(), exchangePort_.Kiss());
-  if (deps_.engine != nullptr) {
-    engineDriver_ = deps_.engine;
-  } else {
-    TxPumpLinks links;
-    links.ptt = this;
-    links.text = this;
-    links.logger = this;
-    links.keying = this;
-    links.fatal = this;
-    ownEngineDriver_ =
-        std::make_unique<TEngineDriver>(*engine_, boxes_, *this, deps_.waveBackend, links, capture_.AudioLink());
-    engineDriver_ = ownEngineDriver_.get();
-  }
-  sound_ = deps_.sound != nullptr ? deps_.sound : engineDriver_->Sound();
-  if (sound_ == nullptr) {
-    ownSound_ = std::make_unique<NoSoundDevices>(boxes_);
-    sound_ = ownSound_.get();
-  }
-  if (deps_.workers != nullptr) {
-    workers_ = deps_.workers;
-  } else {
-    ownWorkers_ = std::make_unique<SerialWorkers>();
-    workers_ = ownWorkers_.get();
-  }
-  // The rig link keys the rig for the keying ports, so it is made first.
-  TRigLink* rigLink = nullptr;
-  if (deps_.rig != nullptr) {
-    rig_ = deps_.rig;
-  } else {
-    auto own = std::make_unique<TRigLink>(
-        RigLinks{settings_, *engine_, *engineDriver_, boxes_, *this, *TxAfcButton}, deps_.rigServer);
-    rigLink = own.get();
-    rig_ = rigLink;
-    ownRig_ = std::move(own);
-  }
-  // The program's own exchange port opens with the keying port and passes the rig's keying
-  // paths on.
-  auto* ownExchangePort = static_cast<TExchangePort*>(ownExchangePort_.get());
-  KeyingPortHooks* hooks = rigLink;
-  if (ownExchangePort != nullptr) {
-    ownExchangePort->Connect({workers_->shared(), &boxes_, this, &macros_, &exchange_, &engine_->params,
-                              &settings_.IsKISS, &engine_->bufFifo, &engine_->packetChannel, rigLink});
-    hooks = ownExchangePort;
-  }
-  if (deps_.ports != nullptr) {
-    ports_ = deps_.ports;
-  } else {
-    TKeyingPorts::Links links;
-    links.boxes = &boxes_;
-    links.lines = deps_.modemLines;
-    links.backend = deps_.portBackend;
-    links.hooks = hooks;
-    links.transmitting = [this] { return Transmitting(); };
-    links.useTxD = &engine_->tx.UseTxD;
-    links.modem = &engine_->params;
-    auto own = std::make_unique<TKeyingPorts>(settings_, workers_->shared(), links);
-    if (ownExchangePort != nullptr) ownExchangePort->AttachPorts(&own->ports());
-    ports_ = own.get();
-    ownPorts_ = std::move(own);
-  }
-  if (auto* files = dynamic_cast<TCaptureFiles*>(ownCapture_.get())) {
-    files->Attach({*this, *engine_, *engineDriver_, settings_, app_, *RxMemo, *ReplayButton(), *SaveButton(),
-                   *Sent, *FileLabel});
-  }
-  // The program's displays draw the engine's spectrum and levels into the window's boxes.
-  if (auto* displays = dynamic_cast<TDisplays*>(ownDisplay_.get())) {
-    DisplayLinks links;
-    links.engine = engine_.get();
-    links.settings = &settings_;
-    links.window = this;
-    links.clock = &clock_;
-    links.box = FFTBox;
-    links.scalePanel = ScalePanel;
-    links.strip = PaintBox1;
-    links.scaleMouseUp = [this] { ScaleImageMouseUp(QGuiApplication::keyboardModifiers()); };
-    displays->Attach(links);
-  }
-  if (deps_.transmit != nullptr) {
-    transmit_ = deps_.transmit;
-  } else {
-    TEngine& e = *engine_;
-    ownTransmit_ =
-        std::make_unique<TTransmitControl>(TransmitLinks{e.tx,
-                                                         e.TxQueue,
-                                                         e.SentEcho,
-                                                         e.params,
-                                                         e.display,
-                                                         *engineDriver_,
-                                                         *sound_,
-                                                         settings_,
-                                                         app_,
-                                                         *ports_,
-                                                         *rig_,
-                                                         exchangePort_,
-                                                         macros_,
-                                                         *callsigns_,
-                                                         dialogs_,
-                                                         *rxSink_,
-                                                         logger_,
-                                                         *this,
-                                                         [this](bool on) { SetTransmit(on); },
-                                                         BeaconOn,
-                                                         BeaconSeconds,
-                                                         *Input,
-                                                         *Sent,
-                                                         *TxButton,
-                                                         *PauseButton,
-                                                         MenuItem("Send Text File"),
-                                                         MenuItem("Send a File (Bypass Input Window)")});
-    transmit_ = ownTransmit_.get();
-  }
-  if (auto* formMacros = dynamic_cast<FormMacros*>(ownMacros_.get())) {
-    formMacros->Attach({*engine_, *engineDriver_, *transmit_, logger_, automation_, capture_, exchangePort_,
-                        *this, *QsoPanel, *Input, *RxMemo, *Sent, *AfcButton, *TxAfcButton, *this,
-                        ShutdownDone});
-  }
-  if (auto* server = dynamic_cast<TAutomationServer*>(ownAutomation_.get())) {
-    server->Attach(
-        {settings_,    engine_->params, macroTable_,   macros_,      *callsigns_,      *ports_, *transmit_,
-         *this,        *this,           *this,         *Input,       *RxMemo,          *Sent,   *BeaconUpDown,
-         MacroButtons, ButMacro,        EngineStarted, ShutdownDone, StartupCountdown, BeaconOn});
-  }
+  parts_->Build({*this,
+                 *RxMemo,
+                 *Input,
+                 *Sent,
+                 *QsoPanel,
+                 *ReplayButton(),
+                 *SaveButton(),
+                 *FileLabel,
+                 *TxButton,
+                 *PauseButton,
+                 *AfcButton,
+                 *TxAfcButton,
+                 *BeaconUpDown,
+                 *FFTBox,
+                 *ScalePanel,
+                 *PaintBox1,
+                 MenuItem("Send Text File"),
+                 MenuItem("Send a File (Bypass Input Window)"),
+                 MacroButtons,
+                 ButMacro,
+                 EngineStarted,
+                 ShutdownDone,
+                 StartupCountdown,
+                 BeaconOn,
+                 BeaconSeconds},
+                {*this, *this, *this, *this, *this, *this, [this](bool on) { SetTransmit(on); },
+                 [this] { return Transmitting(); }, [this] { return bus_.get(); },
+                 [this] { ScaleImageMouseUp(QGuiApplication::keyboardModifiers()); }});
+  callsigns_ = parts_->callsigns;
+  rxSink_ = parts_->rxSink;
+  engine_ = parts_->engine;
+  engineDriver_ = parts_->driver;
+  sound_ = parts_->sound;
+  workers_ = parts_->workers;
+  rig_ = parts_->rig;
+  ports_ = parts_->ports;
+  transmit_ = parts_->transmit;
   // The COM writer reports its failures through the window's messages.
   workers_->shared()->SetPoster(this);
   Timer1.setInterval(100);
@@ -327,9 +219,9 @@ void TRxForm::BuildControls() {
   BeaconUpDown->setObjectName(QStringLiteral("BeaconUpDown"));
   BeaconUpDown->setRange(3, 999);
   BeaconUpDown->setValue(settings_.BeaconPeriod);
-  for (QWidget* w : std::initializer_list<QWidget*>{TxButton, PauseButton, AfcButton, TxAfcButton, SqlButton,
-                                                    SqlUpDown, ReverseButton, OnTopButton, BeaconButton,
-                                                    BeaconUpDown}) {
+  for (QWidget* w :
+       std::initializer_list<QWidget*>{TxButton, PauseButton, AfcButton, TxAfcButton, SqlButton, SqlUpDown,
+                                       ReverseButton, OnTopButton, BeaconButton, BeaconUpDown}) {
     w->setFocusPolicy(Qt::NoFocus);
   }
   buttons->addWidget(TxButton, 0, 0);
@@ -506,7 +398,8 @@ void TRxForm::BuildMenus() {
   AddItem(file, "Send Text File");
   AddItem(file, "Send a File (Bypass Input Window)");
   file->addSeparator();
-  connect(AddItem(file, "Decode From File"), &QAction::triggered, this, [this] { capture_.DecodeFromFile1Click(); });
+  connect(AddItem(file, "Decode From File"), &QAction::triggered, this,
+          [this] { capture_.DecodeFromFile1Click(); });
   file->addSeparator();
   connect(AddItem(file, "Exit"), &QAction::triggered, this, [this] { ExitClick(); });
 
@@ -560,7 +453,9 @@ void TRxForm::SetMenuEnabled(std::string_view item, bool enabled) {
   if (QAction* a = MenuItem(item)) a->setEnabled(enabled);
 }
 
-void TRxForm::SetFilterLabel(std::string_view text) { FilterLabel->setText(Latin(text)); }
+void TRxForm::SetFilterLabel(std::string_view text) {
+  FilterLabel->setText(Latin(text));
+}
 
 void TRxForm::ReportModeToLogger(std::string_view modeName) {
   logger_.ExportQsoField("Mode", std::string(modeName), kQsoMode);
@@ -572,31 +467,21 @@ void TRxForm::ReopenKeyingPorts() {
   ports_->ReopenPorts();
 }
 
-void TRxForm::RequestTermination() { app_.Terminate(); }
+void TRxForm::RequestTermination() {
+  app_.Terminate();
+}
 
-void TRxForm::PumpTxText() { transmit_->PumpTxText(); }
+void TRxForm::ShowFileError(std::string_view caption, std::string_view text) {
+  boxes_.ShowMessage(caption, text);
+}
 
-void TRxForm::ShowSentChar() { transmit_->ShowSentChar(); }
+bool TRxForm::Transmitting() const {
+  return transmit_->Transmitting() || engine_->tx.TxState != 0;
+}
 
-bool TRxForm::InputAllSent() const { return transmit_->InputAllSent(); }
-
-void TRxForm::SetTxButton(bool down) { TxButton->setChecked(down); }
-
-void TRxForm::NotifyCommand(int command) { logger_.NotifyCommand(command); }
-
-void TRxForm::SetPtt(bool on) { ports_->SetPtt(on); }
-
-bool TRxForm::KeyingPortOpen() const { return ports_->KeyingPortOpen(); }
-
-void TRxForm::WriteTxdByte(uint8_t code) { ports_->WriteTxdByte(code); }
-
-void TRxForm::ShowError(std::string_view text, std::string_view caption) { boxes_.ShowMessage(caption, text); }
-
-void TRxForm::ShowFileError(std::string_view caption, std::string_view text) { boxes_.ShowMessage(caption, text); }
-
-bool TRxForm::Transmitting() const { return transmit_->Transmitting() || engine_->tx.TxState != 0; }
-
-int TRxForm::CurrentMode() const { return engine_->params.Mode; }
+int TRxForm::CurrentMode() const {
+  return engine_->params.Mode;
+}
 
 void TRxForm::ReportReceiveWindowFailure(const std::string& text) {
   // The sink runs inside a decoder's block loop: the box, with its own message loop, comes
@@ -604,7 +489,9 @@ void TRxForm::ReportReceiveWindowFailure(const std::string& text) {
   QTimer::singleShot(0, this, [this, text] { boxes_.ShowMessage("Vestrel - Receive Window Error", text); });
 }
 
-void TRxForm::Post(uint32_t message) { QCoreApplication::postEvent(this, new TPostedMessage(message)); }
+void TRxForm::Post(uint32_t message) {
+  QCoreApplication::postEvent(this, new TPostedMessage(message));
+}
 
 bool TRxForm::event(QEvent* e) {
   if (e->type() == TPostedMessage::kType) {
@@ -635,7 +522,8 @@ bool TRxForm::eventFilter(QObject* watched, QEvent* e) {
   FocusHelpers(watched, e);
   // A press in the typing window, the receive window or the spectrum may stop the beacon.
   if (e->type() == QEvent::MouseButtonPress) {
-    if (watched == Input->viewport() || watched == RxMemo->viewport() || watched == FFTBox) BeaconOffByPress();
+    if (watched == Input->viewport() || watched == RxMemo->viewport() || watched == FFTBox)
+      BeaconOffByPress();
     if (watched == RxMemo->viewport()) RxMemoMouseDown();
   }
   if (e->type() == QEvent::MouseButtonRelease && watched == RxMemo->viewport()) {

@@ -10,18 +10,18 @@
 #include <vector>
 
 #include "app/app_settings.h"
+#include "app/call_find.h"
 #include "app/command_line.h"
+#include "app/composition_root.h"
 #include "app/engine_driver.h"
 #include "app/form_parts.h"
 #include "app/key_table.h"
 #include "app/macro_table.h"
 #include "app/message_boxes.h"
-#include "app/call_find.h"
 #include "app/qt_file_dialogs.h"
 #include "app/qt_shell_opener.h"
 #include "app/received_text_sink.h"
 #include "app/text_capture_stream.h"
-#include "io/serial_workers.h"
 #include "engine/engine.h"
 #include "engine/engine_window.h"
 #include "engine/sound_control.h"
@@ -29,6 +29,7 @@
 #include "io/file_dialogs.h"
 #include "io/message_box.h"
 #include "io/rig/rig_server.h"
+#include "io/serial_workers.h"
 #include "io/termination_request.h"
 #include "platform/clock.h"
 #include "platform/port_backend.h"
@@ -65,35 +66,12 @@ class TPostedMessage : public QEvent {
   const uint32_t message;
 };
 
-// Everything the main window uses that a test replaces. Null entries get the program's own.
-struct TRxFormDeps {
-  MessageBoxSink* boxes = nullptr;
-  WaveBackend* waveBackend = nullptr;  // null: ALSA
-  AppControl* app = nullptr;
-  SoundControl* sound = nullptr;
-  EngineDriver* engine = nullptr;
-  SerialWorkers* workers = nullptr;
-  SettingsPart* settings = nullptr;
-  LoggerLinkPart* logger = nullptr;
-  DisplayPart* display = nullptr;
-  TransmitPart* transmit = nullptr;
-  MacroPart* macros = nullptr;
-  RigPart* rig = nullptr;
-  RigServer* rigServer = nullptr;  // for the program's rig link; null: rigctld at the "Rigctld" addresses
-  CapturePart* capture = nullptr;
-  PortsPart* ports = nullptr;  // null: the keying ports over the two below
-  ModemLineControl* modemLines = nullptr;  // null: the system's
-  PortBackend* portBackend = nullptr;      // null: ppdev
-  ExchangeLibraryPart* exchange = nullptr;
-  ExchangePortPart* exchangePort = nullptr;
-  AutomationPart* automation = nullptr;
-  CallsignPart* callsigns = nullptr;
-  FileDialogs* dialogs = nullptr;  // null: QFileDialog
-  ShellOpener* opener = nullptr;   // null: the desktop's
-  Clock* clock = nullptr;          // null: the system's clocks
+// Everything the main window uses that a test replaces: the parts (null entries get the
+// program's own), the command line and the start-up switches.
+struct TRxFormDeps : TAppPartsGiven {
   std::vector<std::string> args;  // the command line without the program name
   std::string presenceName = PresenceSemaphore::kDefaultName;
-  bool realTimer = true;   // false: the test calls Timer1Timer itself
+  bool realTimer = true;  // false: the test calls Timer1Timer itself
   bool useDBus = true;
 };
 
@@ -157,11 +135,6 @@ struct TRxFormControls {
 class TRxForm : public QMainWindow,
                 public EngineWindow,
                 public TerminationRequest,
-                public TxTextPump,
-                public LoggerLink,
-                public PttControl,
-                public TxKeyingPort,
-                public FatalErrorSink,
                 public ReceivedTextHost,
                 public CallHighlighter,
                 public FormCommands,
@@ -188,17 +161,6 @@ class TRxForm : public QMainWindow,
   void Post(uint32_t message) override;  // any thread
   // TerminationRequest: the loop ends after the current message; the shutdown follows.
   void RequestTermination() override;
-  // What the transmit pump needs of the window.
-  void PumpTxText() override;
-  void ShowSentChar() override;
-  bool InputAllSent() const override;
-  void SetTxButton(bool down) override;
-  void NotifyCommand(int command) override;
-  void SetPtt(bool on) override;
-  bool KeyingPortOpen() const override;
-  void WriteTxdByte(uint8_t code) override;
-  void ShowError(std::string_view text, std::string_view caption) override;
-  void RequestTerminate() override { RequestTermination(); }
   // TxState of the engine, or the transmit control's own view of it.
   bool Transmitting() const override;
   // The received-text sink: every decoded character, status text and echoed sent character.
@@ -268,7 +230,6 @@ class TRxForm : public QMainWindow,
   // The modifiers held now, asked of the system: the window misses a key released while
   // another window had the keyboard.
   KeyModifiers HeldModifiers() const;
-  int MacroBank() const { return macroBank_; }
   // The Mode, Speed, Shift and Filters menus and the tuning step buttons (rx_form_menus.cpp).
   void RTTY1Click();
   void ASCII71Click();
@@ -393,15 +354,13 @@ class TRxForm : public QMainWindow,
   void ApplyFontSettings() override;
   // What the setup dialog applies its pages to.
   SetupLinks SetupFormLinks();
+  // The parts and the engine, as tests reach them (the window works on its own references).
   PortsPart& ports() { return *ports_; }
-  ExchangeLibraryPart& exchangeLibrary() { return exchange_; }
   ExchangePortPart& exchangePort() { return exchangePort_; }
   RigPart& rig() { return *rig_; }
   DisplayPart& display() { return display_; }
-  CallsignPart& callsigns() { return *callsigns_; }
   TransmitPart& transmit() { return *transmit_; }
   MacroPart& macros() { return macros_; }
-  FileDialogs& dialogs() { return dialogs_; }
   LoggerLinkPart& loggerLink() { return logger_; }
   AutomationPart& automation() { return automation_; }
   MessageBoxSink& boxes() { return boxes_; }
@@ -412,7 +371,6 @@ class TRxForm : public QMainWindow,
   TAppSettings& settings() { return settings_; }
   TMacroTable& macroTable() override { return macroTable_; }
   SerialWorkers& workers() { return *workers_; }
-  AppControl& appControl() { return app_; }
   CapturePart& capturePart() { return capture_; }
   MessageBus* messageBus() { return bus_.get(); }
   const PresenceSemaphore& presence() const { return presence_; }
@@ -484,34 +442,11 @@ class TRxForm : public QMainWindow,
   // CallHighlighter: a caught call in the receive window.
   void HighlightRange(int32_t start, int32_t stop, int32_t colour) override;
 
-  template <typename D, typename T>
-  static T& Use(T* given, std::unique_ptr<T>& own) {
-    if (given != nullptr) return *given;
-    own = std::make_unique<D>();
-    return *own;
-  }
-
   TRxFormDeps deps_;
   TAppSettings settings_;
   TMacroTable macroTable_;
-
-  std::unique_ptr<QtMessageBoxes> ownBoxes_;
-  std::unique_ptr<AppControl> ownApp_;
-  std::unique_ptr<SettingsPart> ownSettings_;
-  std::unique_ptr<LoggerLinkPart> ownLogger_;
-  std::unique_ptr<DisplayPart> ownDisplay_;
-  std::unique_ptr<TransmitPart> ownTransmit_;
-  std::unique_ptr<MacroPart> ownMacros_;
-  std::unique_ptr<RigPart> ownRig_;
-  std::unique_ptr<CapturePart> ownCapture_;
-  std::unique_ptr<PortsPart> ownPorts_;
-  std::unique_ptr<ExchangeLibraryPart> ownExchange_;
-  std::unique_ptr<ExchangePortPart> ownExchangePort_;
-  std::unique_ptr<AutomationPart> ownAutomation_;
-  std::unique_ptr<CallsignPart> ownCallsigns_;
-  std::unique_ptr<QtFileDialogs> ownDialogs_;
-  std::unique_ptr<QtShellOpener> ownOpener_;
-  std::unique_ptr<SystemClock> ownClock_;
+  // The engine and the parts; destroyed after the message bus and the presence semaphore.
+  std::unique_ptr<TAppParts> parts_;
   MessageBoxSink& boxes_;
   FileDialogs& dialogs_;
   ShellOpener& opener_;
@@ -533,13 +468,10 @@ class TRxForm : public QMainWindow,
   AutomationPart& automation_;
   CallsignPart* callsigns_ = nullptr;  // made once the receive window exists
 
-  std::unique_ptr<ReceivedTextSink> rxSink_;
-  std::unique_ptr<TEngine> engine_;
-  std::unique_ptr<EngineDriver> ownEngineDriver_;
+  ReceivedTextSink* rxSink_ = nullptr;
+  TEngine* engine_ = nullptr;
   EngineDriver* engineDriver_ = nullptr;
-  std::unique_ptr<NoSoundDevices> ownSound_;
   SoundControl* sound_ = nullptr;
-  std::unique_ptr<SerialWorkers> ownWorkers_;
   SerialWorkers* workers_ = nullptr;
   std::unique_ptr<MessageBus> bus_;
   PresenceSemaphore presence_;

@@ -33,8 +33,8 @@ bool TRxForm::DisplaysKeepUp() const {
 
 void TRxForm::Dispatch(uint32_t message) {
   switch (message) {
-    case WM_SENT_ECHO: ShowSentChar(); break;
-    case WM_PUMP_TX: PumpTxText(); break;
+    case WM_SENT_ECHO: transmit_->ShowSentChar(); break;
+    case WM_PUMP_TX: transmit_->PumpTxText(); break;
     // Other programs' messages mean nothing before the engine runs.
     case WM_TX_OFF: if (EngineStarted) SetTransmit(false); break;
     case WM_PAUSE_ON: if (EngineStarted) SetPause(true); break;
@@ -106,8 +106,8 @@ void TRxForm::Timer1Timer() {
     engineDriver_->PumpTxAudio();
   }
   if (engineDriver_->CaptureBuffersWaiting() > 0) engineDriver_->ProcessSoundInput();
-  PumpTxText();
-  ShowSentChar();
+  transmit_->PumpTxText();
+  transmit_->ShowSentChar();
   if (Transmitting()) {
     TickCounter = 0;
     BeaconSeconds = 0;

@@ -122,8 +122,8 @@ void TRxForm::StartEngine() {
     bus_->Register();
   }
   // Tell the logger: pause off, back to receive.
-  NotifyCommand(100);
-  NotifyCommand(110);
+  logger_.NotifyCommand(100);
+  logger_.NotifyCommand(110);
   logger_.ClearQsoPanel();
   Input->setFocus();
   display_.BuildWaterfallPalette();

@@ -454,7 +454,7 @@ TEST(AutomationServer, EventsGoToEachClientWithItsSequence) {
   EXPECT_EQ(first->events, std::vector<std::string>{"Ex " + std::to_string(131 | 0x100) + " 32 579"});
   EXPECT_EQ(second->events, std::vector<std::string>{"Ex " + std::to_string(131 | 0x300) + " 32 579"});
   // OnCommand fires whatever MessageChannel is; OnCallsign from the receive path.
-  w.NotifyCommand(110);
+  w.loggerLink().NotifyCommand(110);
   w.automation().FireOnCallsign("DL1ABC");
   EXPECT_TRUE(WaitFor([&] { return second->events.size() == 3; }));
   EXPECT_EQ(second->events[1], "Command 110");
@@ -464,7 +464,7 @@ TEST(AutomationServer, EventsGoToEachClientWithItsSequence) {
   ASSERT_TRUE(first->Call("BeforeDisconnect"));
   first->events.clear();
   second->events.clear();
-  w.NotifyCommand(111);
+  w.loggerLink().NotifyCommand(111);
   EXPECT_TRUE(WaitFor([&] { return second->events.size() == 1; }));
   QTest::qWait(200);
   EXPECT_TRUE(first->events.empty());
@@ -476,7 +476,7 @@ TEST(AutomationServer, EventsGoToEachClientWithItsSequence) {
     ASSERT_TRUE(more.back()->Call("PollCallsign"));
   }
   EXPECT_EQ(w.automation().ClientCount(), 10);
-  w.NotifyCommand(100);
+  w.loggerLink().NotifyCommand(100);
   EXPECT_TRUE(WaitFor([&] { return more[6]->events.size() == 1 && second->events.size() == 2; }));
   QTest::qWait(200);
   EXPECT_TRUE(more[7]->events.empty());

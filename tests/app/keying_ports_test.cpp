@@ -44,7 +44,7 @@ struct Parts : test::RecordingFormParts {
     RecordingFormParts::SetTransmit(on);
     if (!on || form == nullptr) return;
     form->sound().OpenSoundOutput();
-    form->SetPtt(true);
+    form->ports().SetPtt(true);
     test::StartTransmission(form->engine(), text);
   }
   std::string device;

@@ -116,9 +116,9 @@ TEST(RigLink, CatKeyingThroughTheKeyingPort) {
   test::FakeRigServer server;
   RigForm f(parts, server, true);
   TRxForm& w = f.w();
-  w.SetPtt(true);
+  w.ports().SetPtt(true);
   EXPECT_EQ(server.rig2.tx, kPmTx);
-  w.SetPtt(false);
+  w.ports().SetPtt(false);
   EXPECT_EQ(server.rig2.tx, kPmRx);
 }
 
@@ -152,13 +152,13 @@ TEST(RigLink, RefusedCatKeyingIsSaidOnceAndMarkedWhileItLasts) {
   for (int transmission = 0; transmission < 2; ++transmission) {
     ASSERT_TRUE(ticksUntil([&] { return dynamic_cast<TRigLink&>(w.rig()).work().PttState() == 3; }))
         << transmission;
-    w.SetPtt(true);
+    w.ports().SetPtt(true);
     EXPECT_TRUE(ticksUntil([&] { return f.Panel8() == TRigLink::kNotKeyedMark; }))
         << transmission << " panel " << f.Panel8() << " ptt "
         << dynamic_cast<TRigLink&>(w.rig()).work().PttState() << " key refused "
         << server.Rig1().KeyRefused();
     EXPECT_EQ(parts.Count(box), 1) << transmission;
-    w.SetPtt(false);
+    w.ports().SetPtt(false);
     EXPECT_EQ(f.Panel8(), "") << transmission;
   }
 }

@@ -36,7 +36,7 @@ TEST(TransmitControlInterop, TypedTextGoesOutAsRttyThatMinimodemDecodes) {
     QTest::keyClicks(form.controls().Input, "CQ CQ DE VE5TRL VE5TRL K");
     QTest::keyClick(form.controls().Input, Qt::Key_Return);
     // Everything typed is queued before the end.
-    test::WaitUntil([&] { return form.InputAllSent(); }, 10000);
+    test::WaitUntil([&] { return form.transmit().InputAllSent(); }, 10000);
     form.TxButtonClick();
     test::WaitUntil([&] { return !form.Transmitting(); }, 10000);
     EXPECT_FALSE(form.Transmitting());
