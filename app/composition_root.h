@@ -4,13 +4,13 @@
 #include <functional>
 #include <memory>
 
-#include "app/call_find.h"
-#include "app/engine_driver.h"
-#include "app/form_parts.h"
-#include "app/message_boxes.h"
-#include "app/qt_file_dialogs.h"
-#include "app/qt_shell_opener.h"
-#include "app/received_text_sink.h"
+#include "app/core/call_find.h"
+#include "app/core/form_parts.h"
+#include "app/core/received_text_sink.h"
+#include "app/window/engine_driver.h"
+#include "app/window/message_boxes.h"
+#include "app/window/qt_file_dialogs.h"
+#include "app/window/qt_shell_opener.h"
 #include "engine/engine.h"
 #include "engine/engine_window.h"
 #include "engine/sound_control.h"

@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "app/automation_registration.h"
-#include "app/fast_macros_form.h"
-#include "app/macros_form.h"
-#include "app/rx_form.h"
-#include "app/session_bus.h"
-#include "app/setup_form.h"
-#include "app/termination_signals.h"
+#include "app/links/automation_registration.h"
+#include "app/links/session_bus.h"
+#include "app/macros/fast_macros_form.h"
+#include "app/macros/macros_form.h"
+#include "app/setup/setup_form.h"
+#include "app/window/rx_form.h"
+#include "app/window/termination_signals.h"
 
 namespace {
 

@@ -22,7 +22,7 @@
 //     in the Mode menu, setup caption and settings key; add a family to RxFamily or TxFamily
 //     only for a new kind of receiver or transmitter. Its number goes in mode_number.h. Its
 //     Mode menu item is built from the row and does what the row says; a handler of its own
-//     is needed only where one is named (menuHandler, listed in app/rx_form_menus.cpp).
+//     is needed only where one is named (menuHandler, listed in app/window/rx_form_menus.cpp).
 //  3. In TEngine, the composition root (engine.h and engine.cpp in this folder): one member,
 //     constructed from the few things it uses; one registration in the constructor,
 //     modes.SetReceiver(RxFamily::kPsk, &psk) (modes.SetTransmitter for a transmitter); and

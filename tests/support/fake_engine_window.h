@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/mode_menus_view.h"
+#include "app/core/mode_menus_view.h"
 #include "engine/engine_window.h"
 
 namespace vestrel::test {

@@ -3,7 +3,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/font_dialogs.h"
+#include "app/window/font_dialogs.h"
 
 namespace vestrel::test {
 

@@ -2,7 +2,7 @@
 #include <array>
 #include <string>
 
-#include "app/macro_language.h"
+#include "app/core/macro_language.h"
 
 namespace vestrel::test {
 

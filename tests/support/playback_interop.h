@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "app/rx_form.h"
+#include "app/window/rx_form.h"
 #include "support/alsa_test_config.h"
 #include "support/fake_sound_links.h"
 #include "support/qt_test_app.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/rx_form.h"
+#include "app/window/rx_form.h"
 #include "memo/qt/styled_memo_widget.h"
 #include "support/qt_test_app.h"
 #include "support/recording_form_parts.h"

@@ -6,9 +6,9 @@
 #include <utility>
 #include <vector>
 
-#include "app/engine_driver.h"
-#include "app/form_parts.h"
-#include "app/message_boxes.h"
+#include "app/core/form_parts.h"
+#include "app/window/engine_driver.h"
+#include "app/window/message_boxes.h"
 #include "engine/sound_control.h"
 #include "io/message_box.h"
 
