@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -72,6 +73,26 @@ void CheckRanges(const Loaded& l) {
   for (const auto& [n, device] : s.ComPorts) Check(n >= 1 && n <= 255, "COM port numbers");
 }
 
+// What the ini layer promises of any bytes: no value it reads holds a line break (a CR inside a
+// value reads as the blank a save writes for it), so what a save writes stays one line a key.
+void CheckValuesOnOneLine(const IniFile& ini, std::string_view bytes) {
+  size_t at = 0;
+  while (at < bytes.size()) {
+    size_t end = bytes.find_first_of("\r\n", at);
+    if (end == std::string_view::npos) end = bytes.size();
+    const std::string_view line = bytes.substr(at, end - at);
+    at = end + 1;
+    const size_t open = line.find('['), close = line.find(']');
+    if (open == std::string_view::npos || close == std::string_view::npos || close < open) continue;
+    const std::string_view section = line.substr(open + 1, close - open - 1);
+    for (const auto& [key, value] : ini.ReadSection(section)) {
+      const std::optional<std::string> read = ini.Value(section, key);
+      Check(value.find_first_of("\r\n") == std::string::npos, "a section's value on one line");
+      Check(!read || read->find_first_of("\r\n") == std::string::npos, "a value on one line");
+    }
+  }
+}
+
 // What the program does on a save: the mode record back into the settings, every key into the
 // file it read, updated in place.
 std::string Save(Loaded& l, IniFile ini) {
@@ -94,7 +115,9 @@ Loaded Load(const IniFile& ini) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace vestrel;
-  IniFile ini = IniFile::FromText(std::string_view(reinterpret_cast<const char*>(data), size));
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  IniFile ini = IniFile::FromText(bytes);
+  CheckValuesOnOneLine(ini, bytes);
   // The layer itself: what it writes, it reads back as the same lines.
   const std::string text = ini.Text();
   if (IniFile::FromText(text).Text() != text) Fail("ini text not stable");
