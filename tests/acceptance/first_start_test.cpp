@@ -21,14 +21,16 @@ using FirstStart = AcceptanceTest;
 TEST_F(FirstStart, RttyFromTheSoundCardShowsInTheReceiveWindowAndTheCaptureFile) {
   if (!test::HaveProgram("minimodem")) GTEST_SKIP() << "minimodem is not installed";
   SessionOptions options;
-  // The engine starts some two seconds after the window shows; the receive window is blank
-  // until the signal comes, some seconds later.
-  options.capture.assign(size_t(kSampleRate) * 6, 0);
+  // The sound card gives silence until the signal is fed, once the blank window has been seen.
+  options.captureOnDemand = true;
+  std::vector<int16_t> signal;
   for (int i = 0; i < 2; ++i) {
     const std::vector<int16_t> rtty = MinimodemRtty(std::string("RYRY ") + kLine + "\r\n");
     ASSERT_FALSE(rtty.empty());
-    options.capture.insert(options.capture.end(), rtty.begin(), rtty.end());
+    signal.insert(signal.end(), rtty.begin(), rtty.end());
   }
+  // A few seconds of silence after it, so that the last line has ended once all is taken.
+  signal.resize(signal.size() + size_t(kSampleRate) * 3, 0);
   options.args = {"/C", "received.txt"};
   AcceptanceSession session(options);
   ASSERT_TRUE(session.Start());
@@ -38,6 +40,8 @@ TEST_F(FirstStart, RttyFromTheSoundCardShowsInTheReceiveWindowAndTheCaptureFile)
   const Screenshot blank = WaitReceivePane(session, 100, 40, pane);
   ASSERT_TRUE(pane.height > 40 && pane.width > 100) << "no receive window found";
   const uint32_t background = blank.MostCommon(pane);
+  EXPECT_LT(blank.CountInk(background, pane), 20) << "the receive window was not blank before the signal";
+  session.FeedCapture(signal);
 
   // The receive window shows the text: glyphs on its background where there were none.
   Screenshot shown;
@@ -48,10 +52,8 @@ TEST_F(FirstStart, RttyFromTheSoundCardShowsInTheReceiveWindowAndTheCaptureFile)
       },
       90s))
       << session.ProgramOutput();
-  EXPECT_LT(blank.CountInk(background, pane), 20) << "the receive window was not blank before the signal";
-  // Once the sound card has delivered the whole signal and a little more, it has all come in.
-  const size_t heard = options.capture.size() + size_t(kSampleRate) * 3;
-  EXPECT_TRUE(AcceptanceSession::WaitFor([&] { return session.CapturedSamples() > heard; }, 90s));
+  // Once the program has taken the whole signal and the silence after it, it has all come in.
+  EXPECT_TRUE(session.WaitCaptureTaken());
   shown = session.WindowShot();
   session.KeepShot(shown, "acceptance_first_start");
   EXPECT_GT(shown.CountInk(background, pane), 2 * 200);  // both lines
