@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/app_settings.h"
+#include "app/app_window.h"
 #include "app/command_line.h"
 #include "app/engine_driver.h"
 #include "app/form_parts.h"
@@ -23,7 +24,6 @@
 #include "app/text_capture_stream.h"
 #include "io/serial_workers.h"
 #include "engine/engine.h"
-#include "engine/engine_window.h"
 #include "engine/sound_control.h"
 #include "engine/tx_seams.h"
 #include "io/file_dialogs.h"
@@ -155,7 +155,7 @@ struct TRxFormControls {
 // The main window. It owns the engine (TEngine) and starts it on the 19th tick of its 100 ms
 // timer, drives it by posted messages and the timer, and stops it once on close.
 class TRxForm : public QMainWindow,
-                public EngineWindow,
+                public AppWindow,
                 public TerminationRequest,
                 public TxTextPump,
                 public LoggerLink,
@@ -175,8 +175,9 @@ class TRxForm : public QMainWindow,
 
   void SetForms(TMacrosForm* macros, TSetupForm* setup, TFastMacrosForm* fast);
 
-  // EngineWindow
+  // AppWindow
   void SetPanelText(int panel, std::string_view text) override;
+  void ShowEngineStatus(const EngineStatus& status) override;
   void SetMenuChecked(std::string_view item, bool checked) override;
   void ShowModeMenus(const ModeMenuStatus& status) override;
   void SetMenuVisible(std::string_view item, bool visible);

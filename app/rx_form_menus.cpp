@@ -8,6 +8,7 @@
 #include <QToolButton>
 #include <vector>
 
+#include "app/engine_status_view.h"
 #include "app/mode_menus_view.h"
 #include "app/rx_form.h"
 #include "engine/mode_table.h"
@@ -151,6 +152,10 @@ void TRxForm::BuildModeMenus(QMenu* mode, QMenu* speed, QMenu* shift) {
 
 void TRxForm::ShowModeMenus(const ModeMenuStatus& status) {
   ShowModeMenuStatus(status, *this);
+}
+
+void TRxForm::ShowEngineStatus(const EngineStatus& status) {
+  ShowEngineStatusPanels(status, *this);
 }
 
 void TRxForm::ConnectModeMenus() {

@@ -16,11 +16,11 @@
 #include <memory>
 #include <utility>
 
+#include "app/app_window.h"
 #include "app/engine_driver.h"
 #include "app/message_boxes.h"
 #include "app/received_text_sink.h"
 #include "engine/engine.h"
-#include "engine/engine_window.h"
 #include "engine/messages.h"
 #include "io/file_dialogs.h"
 #include "memo/qt/styled_memo_widget.h"
