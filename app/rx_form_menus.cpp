@@ -236,7 +236,7 @@ void TRxForm::FastSync1Click() {
 
 void TRxForm::SelectAmtorFec(bool fastSync) {
   // The decoder reads the flag at its next block; the settings save takes it from there.
-  engine_->amtorFec.AmtorFastSync = fastSync ? 1 : 0;
+  engine_->SetAmtorFastSync(fastSync);
   SetMenuChecked("Normal Sync", !fastSync);
   SetMenuChecked("Fast Sync", fastSync);
   if (const ModeRow* row = FastSyncRow()) SelectModeRow(*row);
