@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 
+#include "app/core/app_window.h"
 #include "app/core/call_find.h"
 #include "app/core/form_parts.h"
 #include "app/core/received_text_sink.h"
@@ -12,7 +13,6 @@
 #include "app/window/qt_file_dialogs.h"
 #include "app/window/qt_shell_opener.h"
 #include "engine/engine.h"
-#include "engine/engine_window.h"
 #include "engine/sound_control.h"
 #include "engine/tx_seams.h"
 #include "io/rig/rig_server.h"
@@ -98,7 +98,7 @@ struct TAppWindowControls {
 // What the window does for its parts: the interfaces it implements, and its calls that the parts
 // make through plain functions.
 struct TAppWindowHosts {
-  EngineWindow& engineWindow;
+  AppWindow& engineWindow;
   TerminationRequest& termination;
   ReceivedTextHost& receivedText;
   CallHighlighter& highlighter;

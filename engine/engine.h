@@ -60,6 +60,11 @@ class TEngine {
   // The engine's part of the program's shutdown: open block-mode messages end (their reports
   // printed, their files moved to their final names).
   void Shutdown();
+  // The AMTOR-FEC decoder's fast sync (the Mode menu's "Fast Sync", setting DoFastSync): it
+  // finds the character phase on any five valid characters instead of the phasing signals.
+  // The decoder reads it at its next block.
+  void SetAmtorFastSync(bool on) { amtorFec.AmtorFastSync = on ? 1 : 0; }
+  bool AmtorFastSync() const { return amtorFec.AmtorFastSync != 0; }
 
   EngineWindow& window;
   RxTextSink& rxSink;

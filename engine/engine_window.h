@@ -1,19 +1,17 @@
 #pragma once
 #include <string_view>
 
+#include "engine/engine_status.h"
 #include "engine/messages.h"
 #include "engine/mode_menu_status.h"
 
 namespace vestrel {
 
 // What the engine needs of the main window. The window implements it; tests fake it.
-// Everything but Post is called on the GUI thread only.
-class EngineWindow : public Poster {
+// Everything but Post is called on the GUI thread only. What the engine shows in the status
+// bar goes through the EngineStatusBoard: the window draws the EngineStatus it is shown.
+class EngineWindow : public Poster, public EngineStatusBoard {
  public:
-  // Status-bar panel 0..12 (0 mode, 1 speed, 2 TX frequency, 3 TX shift, 4 capture state,
-  // 5 RX frequency, 6 RX shift, 7 unshift on space, 8 tune by, 9 DCD, 10 beacon,
-  // 11 free playback buffers, 12 mode extra).
-  virtual void SetPanelText(int panel, std::string_view text) = 0;
   // A menu item by its caption: the Zoom menu's check marks, "Mode" while a transmission runs.
   virtual void SetMenuChecked(std::string_view item, bool checked) = 0;
   virtual void SetMenuEnabled(std::string_view item, bool enabled) = 0;

@@ -83,6 +83,7 @@ double ModeSwitch::TxRate() const {
 
 void ModeSwitch::Publish() {
   window_.ShowModeMenus(status_);
+  window_.PublishStatus();
 }
 
 double ModeSwitch::SetBaudRate(double baud) {
@@ -134,11 +135,11 @@ double ModeSwitch::SetBaudRate(double baud) {
   if (ps33x5) ApplyPs33x5Bands(s.ps33x5Step);
 
   if (row.speedPanelFixed) {
-    w.SetPanelText(1, row.speedPanel);
+    w.SetSpeed(row.speedPanel);
   } else {
     char buf[48];
     std::snprintf(buf, sizeof buf, "%.2f Bd", working);
-    w.SetPanelText(1, buf);
+    w.SetSpeed(buf);
   }
 
   // The packet channel access times itself in bytes at the current speed.
@@ -149,14 +150,14 @@ double ModeSwitch::SetBaudRate(double baud) {
 }
 
 // The PS33X5 bands of `step` around the centres of both pairs: tones, shifts and bins, pushed
-// to the PS33X5 receiver and transmitter; panel 3 shows the receive span.
+// to the PS33X5 receiver and transmitter; the transmit shift shown is the receive span.
 void ModeSwitch::ApplyPs33x5Bands(int step) {
   TModemParams& p = params_;
   TakePs33x5RxBand(p, step, MeanHz(p.RxTone, kRxRate));
   TakePs33x5TxBand(p, step, MeanHz(p.TxTone, TxRate()), TxRate());
   if (ModeReceiver* r = modes_.Receiver(RxFamily::kPs33x5)) r->SetTones(p.RxTone[0], p.RxTone[1]);
   if (TxSymbolSource* t = modes_.Transmitter(TxFamily::kPs33x5)) t->SetTones(p.TxTone[0], p.TxTone[1]);
-  window_.SetPanelText(3, Hz(32.0 * Ps33x5Spacing(step)));
+  window_.SetTxShift(Hz(32.0 * Ps33x5Spacing(step)));
 }
 
 void ModeSwitch::RecentreTx() {
@@ -222,7 +223,7 @@ int ModeSwitch::SetShift(int hz) {
   p.TxShiftBin = HzToBins(hz, TxRate());
   p.TxShift = HzToUnits(hz, TxRate());
 
-  w.SetPanelText(3, std::to_string(hz) + " Hz");
+  w.SetTxShift(std::to_string(hz) + " Hz");
 
   RecentreTx();
   RecentreRx();
@@ -268,16 +269,16 @@ int32_t ModeSwitch::SetMode(int requested) {
   const int32_t mode = row.number;
 
   display_.DisplayPause = 0;
-  w.SetPanelText(9, "");
-  w.SetPanelText(12, "");
+  w.SetDcd("");
+  w.SetBlockInfo("");
   ShowMenus(row);
-  w.SetPanelText(0, row.panelName);
-  if (!row.speedPanel.empty()) w.SetPanelText(1, row.speedPanel);
+  w.SetModeName(row.panelName);
+  if (!row.speedPanel.empty()) w.SetSpeed(row.speedPanel);
   SelectObjects(previous, row);
 
   switch (row.tones) {
     case ToneLayout::kSingle:
-      w.SetPanelText(3, "");
+      w.SetTxShift("");
       CentrePairs();
       p.RxShiftBin = p.RxShift = p.TxShiftBin = p.TxShift = 0;
       break;
@@ -285,8 +286,8 @@ int32_t ModeSwitch::SetMode(int requested) {
       CentrePairs();
       break;
     case ToneLayout::kMfskPlan: {
-      w.SetPanelText(3, row.spanPanel);
-      w.SetPanelText(6, row.spanPanel);
+      w.SetTxShift(row.spanPanel);
+      w.SetRxShift(row.spanPanel);
       const double spanHz = (row.mfskTones - 1) * row.symbolRate;
       p.RxShift = HzToUnits(spanHz);
       p.TxShift = HzToUnits(spanHz, TxRate());

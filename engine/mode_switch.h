@@ -20,7 +20,8 @@ int32_t NormaliseShift(int32_t hz);
 
 // The mode, speed and shift switches: keep TModemParams consistent, push tones, speeds and the
 // chosen mode into the receivers and transmitters of the ModeRegistry, and mirror the choice in
-// the window's panels and, as one ModeMenuStatus of numbers that the window draws, its menus.
+// the window's EngineStatus (mode name, speed, shift) and, as one ModeMenuStatus of numbers that
+// the window draws, its menus; both are shown once at the end of each switch.
 // What differs between modes comes from their rows in the mode table. GUI thread only.
 class ModeSwitch {
  public:
@@ -70,7 +71,7 @@ class ModeSwitch {
 
  private:
   double TxRate() const;  // OutSamplingFreq, or 11025 when it is not a sample rate
-  void Publish();         // the menus' status to the window
+  void Publish();         // the menus' and the engine's status to the window
   void SelectObjects(const ModeRow& previous, const ModeRow& row);
   void ShowMenus(const ModeRow& row);
   void RecentreRx();

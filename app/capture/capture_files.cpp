@@ -4,10 +4,10 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+#include "app/core/app_window.h"
 #include "app/window/engine_driver.h"
 #include "app/window/message_boxes.h"
 #include "engine/engine.h"
-#include "engine/engine_window.h"
 #include "engine/messages.h"
 #include "io/capture_status.h"
 #include "memo/qt/styled_memo_widget.h"

@@ -17,13 +17,13 @@ namespace vestrel {
 
 class AppControl;
 class EngineDriver;
-class EngineWindow;
+class AppWindow;
 class StyledMemoWidget;
 class TEngine;
 
 // What the capture files work on, handed over once the engine and the window's controls exist.
 struct CaptureLinks {
-  EngineWindow& window;  // panel 4, the capture menu items, the posted input message
+  AppWindow& window;     // panel 4, the capture menu items, the posted input message
   TEngine& engine;       // the display pause, the engine's closing flag
   EngineDriver& driver;  // decoding from a file feeds its input blocks
   const TAppSettings& settings;

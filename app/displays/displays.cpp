@@ -12,6 +12,7 @@
 #include <cstring>
 #include <vector>
 
+#include "app/core/app_window.h"
 #include "app/window/font_setting_qt.h"
 #include "engine/engine.h"
 #include "engine/frequency_unit.h"

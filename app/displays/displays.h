@@ -18,7 +18,7 @@ class QWidget;
 namespace vestrel {
 
 class Clock;
-class EngineWindow;
+class AppWindow;
 class TEngine;
 
 // The phase-vector scope of the PSK modes: one line from the centre of its square per decided
@@ -55,11 +55,11 @@ class TCirTune {
 struct DisplayLinks {
   TEngine* engine = nullptr;
   const TAppSettings* settings = nullptr;
-  EngineWindow* window = nullptr;  // status panels and the Zoom menu's check marks
-  Clock* clock = nullptr;          // the phase scope's copy interval
-  QWidget* box = nullptr;          // FFTBox: spectrum or waterfall, with the scope at its left
-  QWidget* scalePanel = nullptr;   // the frequency scale is drawn over its whole area
-  QWidget* strip = nullptr;        // PaintBox1: the oscillogram strip
+  AppWindow* window = nullptr;    // status panels and the Zoom menu's check marks
+  Clock* clock = nullptr;         // the phase scope's copy interval
+  QWidget* box = nullptr;         // FFTBox: spectrum or waterfall, with the scope at its left
+  QWidget* scalePanel = nullptr;  // the frequency scale is drawn over its whole area
+  QWidget* strip = nullptr;       // PaintBox1: the oscillogram strip
   // The mouse released over the frequency scale (the window's click-to-tune).
   std::function<void()> scaleMouseUp;
 };

@@ -5,9 +5,9 @@
 #include <QToolButton>
 #include <thread>
 
+#include "app/core/app_window.h"
 #include "app/window/engine_driver.h"
 #include "engine/engine.h"
-#include "engine/engine_window.h"
 
 namespace vestrel {
 

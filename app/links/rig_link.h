@@ -13,7 +13,7 @@ class QToolButton;
 namespace vestrel {
 
 class EngineDriver;
-class EngineWindow;
+class AppWindow;
 class MessageBoxSink;
 class TEngine;
 
@@ -25,7 +25,7 @@ struct RigLinks {
   TEngine& engine;
   EngineDriver& driver;
   MessageBoxSink& boxes;
-  EngineWindow& window;
+  AppWindow& window;
   QToolButton& txAfcButton;
 };
 

@@ -16,11 +16,11 @@
 #include <memory>
 #include <utility>
 
+#include "app/core/app_window.h"
 #include "app/core/received_text_sink.h"
 #include "app/window/engine_driver.h"
 #include "app/window/message_boxes.h"
 #include "engine/engine.h"
-#include "engine/engine_window.h"
 #include "engine/messages.h"
 #include "io/file_dialogs.h"
 #include "memo/qt/styled_memo_widget.h"

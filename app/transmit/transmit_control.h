@@ -15,7 +15,7 @@ namespace vestrel {
 
 class AppControl;
 class EngineDriver;
-class EngineWindow;
+class AppWindow;
 class FileDialogs;
 class ReceivedTextSink;
 class SentEchoQueue;
@@ -52,7 +52,7 @@ struct TransmitLinks {
   LoggerLinkPart& logger;
   // The window: status panels, the Mode menu, posted messages, and its TX command with the
   // window's guards (nothing keys before the engine start or once the shutdown has begun).
-  EngineWindow& window;
+  AppWindow& window;
   std::function<void(bool)> setTransmit;
   // The beacon: running, and its seconds counter (a transmission starts it afresh).
   const bool& beaconOn;

@@ -11,6 +11,7 @@
 
 #include "app/composition_root.h"
 #include "app/core/app_settings.h"
+#include "app/core/app_window.h"
 #include "app/core/call_find.h"
 #include "app/core/command_line.h"
 #include "app/core/form_parts.h"
@@ -23,12 +24,12 @@
 #include "app/window/qt_file_dialogs.h"
 #include "app/window/qt_shell_opener.h"
 #include "engine/engine.h"
-#include "engine/engine_window.h"
 #include "engine/sound_control.h"
 #include "engine/tx_seams.h"
 #include "io/file_dialogs.h"
 #include "io/message_box.h"
 #include "io/rig/rig_server.h"
+#include "io/serial_workers.h"
 #include "io/serial_workers.h"
 #include "io/termination_request.h"
 #include "platform/clock.h"
@@ -133,7 +134,7 @@ struct TRxFormControls {
 // The main window. It owns the engine (TEngine) and starts it on the 19th tick of its 100 ms
 // timer, drives it by posted messages and the timer, and stops it once on close.
 class TRxForm : public QMainWindow,
-                public EngineWindow,
+                public AppWindow,
                 public TerminationRequest,
                 public ReceivedTextHost,
                 public CallHighlighter,
@@ -148,8 +149,9 @@ class TRxForm : public QMainWindow,
 
   void SetForms(TMacrosForm* macros, TSetupForm* setup, TFastMacrosForm* fast);
 
-  // EngineWindow
+  // AppWindow
   void SetPanelText(int panel, std::string_view text) override;
+  void ShowEngineStatus(const EngineStatus& status) override;
   void SetMenuChecked(std::string_view item, bool checked) override;
   void ShowModeMenus(const ModeMenuStatus& status) override;
   void SetMenuVisible(std::string_view item, bool visible);

@@ -8,6 +8,7 @@
 #include <QToolButton>
 #include <vector>
 
+#include "app/core/engine_status_view.h"
 #include "app/core/mode_menus_view.h"
 #include "app/window/rx_form.h"
 #include "engine/mode_table.h"
@@ -153,6 +154,10 @@ void TRxForm::ShowModeMenus(const ModeMenuStatus& status) {
   ShowModeMenuStatus(status, *this);
 }
 
+void TRxForm::ShowEngineStatus(const EngineStatus& status) {
+  ShowEngineStatusPanels(status, *this);
+}
+
 void TRxForm::ConnectModeMenus() {
   static constexpr struct {
     const char* caption;
@@ -231,7 +236,7 @@ void TRxForm::FastSync1Click() {
 
 void TRxForm::SelectAmtorFec(bool fastSync) {
   // The decoder reads the flag at its next block; the settings save takes it from there.
-  engine_->amtorFec.AmtorFastSync = fastSync ? 1 : 0;
+  engine_->SetAmtorFastSync(fastSync);
   SetMenuChecked("Normal Sync", !fastSync);
   SetMenuChecked("Fast Sync", fastSync);
   if (const ModeRow* row = FastSyncRow()) SelectModeRow(*row);

@@ -46,7 +46,7 @@ void TRxForm::ApplyLoadedSettings() {
   engine_->baudot.UnshiftOnSpace = s.UnshiftOnSpace != 0 ? 1 : 0;
   engine_->baudot.ExtendedBaudot = s.ExtendedBaudot != 0 ? 1 : 0;
   if (s.ExtendedBaudot == 0) engine_->baudot.ResetThird();
-  engine_->amtorFec.AmtorFastSync = s.DoFastSync != 0 ? 1 : 0;
+  engine_->SetAmtorFastSync(s.DoFastSync != 0);
   engine_->blockCapture.save = s.SavePs2x5 != 0;
   engine_->packetOutput.IsKISS = s.IsKISS != 0;
 
@@ -164,7 +164,7 @@ void TRxForm::TakeSettingsFromControls() {
   s.IsSquelch = SqlButton->isChecked() ? 1 : 0;
   s.SquelchThreshold = SqlUpDown->value();
   s.BeaconPeriod = BeaconUpDown->value();
-  s.DoFastSync = engine_->amtorFec.AmtorFastSync;
+  s.DoFastSync = engine_->AmtorFastSync() ? 1 : 0;
   s.IsBeacon = BeaconOn ? 1 : 0;
   TakePaneSettings();
   // The measures the start applies: the frame's position (move), the size inside it (resize).

@@ -7,10 +7,12 @@
 
 namespace vestrel::harness {
 
-// A window that shows nothing: the headless tools run the engine without one.
-class NullEngineWindow final : public EngineWindow {
+// A window that shows nothing: the headless tools run the engine without one. Window: the
+// window interface it stands for (EngineWindow, or the app's window with its panels beside).
+template <class Window = EngineWindow>
+class NullWindowOf : public Window {
  public:
-  void SetPanelText(int, std::string_view) override {}
+  void ShowEngineStatus(const EngineStatus&) override {}
   void SetMenuChecked(std::string_view, bool) override {}
   void SetMenuEnabled(std::string_view, bool) override {}
   void ShowModeMenus(const ModeMenuStatus&) override {}
@@ -18,6 +20,7 @@ class NullEngineWindow final : public EngineWindow {
   void ReopenKeyingPorts() override {}
   void Post(uint32_t) override {}
 };
+using NullEngineWindow = NullWindowOf<>;
 
 // A received-text sink that drops every character.
 class NullRxSink final : public RxTextSink {

@@ -434,6 +434,22 @@ TEST_F(ModeSwitchTest, SetModeMfsk) {
   }
 }
 
+// The window writes the receive shift panel too (from the tones it shows): a switch that sets
+// other facts of the status leaves the window's text there, and the next MFSK mode writes its
+// span there again even where the text is the one it wrote before.
+TEST_F(ModeSwitchTest, StatusShowsOnlyWhatASwitchSets) {
+  sw.SetMode(12);
+  ASSERT_EQ(window.panels[6], "235 Hz");
+  window.SetPanelText(6, "240 Hz");
+  sw.SetBaudRate(15.625);
+  sw.SetShift(170);
+  sw.SelectFilter(1);
+  EXPECT_EQ(window.panels[6], "240 Hz");
+  EXPECT_EQ(window.panels[0], ModeRowOf(12).panelName);
+  sw.SetMode(12);
+  EXPECT_EQ(window.panels[6], "235 Hz");
+}
+
 // The Shift menu is off in MFSK; a shift set there anyway (the engine start sets speed and shift
 // after the mode) is only remembered: the band, its span in the shift slots and its panel stay,
 // and the next two-tone mode takes the shift.

@@ -6,14 +6,17 @@
 #include <string_view>
 #include <vector>
 
+#include "app/core/app_window.h"
+#include "app/core/engine_status_view.h"
 #include "app/core/mode_menus_view.h"
-#include "engine/engine_window.h"
 
 namespace vestrel::test {
 
 // Records everything the engine asks of the window.
-class FakeEngineWindow : public EngineWindow {
+class FakeEngineWindow : public AppWindow {
  public:
+  // Drawn into the panels as the main window draws it.
+  void ShowEngineStatus(const EngineStatus& status) override { ShowEngineStatusPanels(status, *this); }
   void SetPanelText(int panel, std::string_view text) override { panels[panel] = std::string(text); }
   void SetMenuChecked(std::string_view item, bool on) override { checked[std::string(item)] = on; }
   // Drawn into the maps by captions as the main window draws it.

@@ -7,12 +7,19 @@
 #include <QWidget>
 #include <cmath>
 
+#include "app/core/app_window.h"
 #include "app/displays/displays.h"
 #include "bench/harness/null_engine_window.h"
 #include "engine/engine.h"
 
 namespace vestrel {
 namespace {
+
+// The main window without its panels: what the displays write there is dropped.
+class NullAppWindow final : public harness::NullWindowOf<AppWindow> {
+ public:
+  void SetPanelText(int, std::string_view) override {}
+};
 
 QApplication& App() {
   static int argc = 1;
@@ -25,7 +32,7 @@ QApplication& App() {
 
 void Paint(benchmark::State& state, bool waterfall) {
   App();
-  harness::NullEngineWindow window;
+  NullAppWindow window;
   harness::NullRxSink sink;
   TEngine engine(window, sink);
   TAppSettings settings;

@@ -20,7 +20,7 @@ void TAmtorReceiver::Start() {
 bool TAmtorReceiver::SetBaud(double baud) {
   if (!front_.SetBaud(baud)) return false;
   Reset();
-  window_.SetPanelText(kDcdPanel, " ");
+  window_.ShowDcd(" ");
   return true;
 }
 

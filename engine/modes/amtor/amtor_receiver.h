@@ -19,8 +19,7 @@ namespace vestrel {
 // its per-sub-sample work, and runs its block loop itself.
 class TAmtorReceiver : public ModeReceiver {
  public:
-  static constexpr int kSubSamples = 22;  // ring values per bit
-  static constexpr int kDcdPanel = 9;
+  static constexpr int kSubSamples = 22;       // ring values per bit
   static constexpr uint32_t kRingSize = 2048;  // 93 bits
   static constexpr uint32_t kRingMask = kRingSize - 1;
   using Ring = std::array<float, kRingSize>;

@@ -130,7 +130,7 @@ void TArqDecoder::Search() {
   if (count < 3) return;
   state_ = 1;
   counter_ = -bestOffset;
-  window_.SetPanelText(kDcdPanel, "*");
+  window_.ShowDcd("*");
   invalidTotal_ = 0;
   badBlocks_ = 0;
   Print(first.bits);
@@ -180,7 +180,7 @@ void TArqDecoder::LockedStep() {
 void TArqDecoder::Lose() {
   state_ = 0;
   lastBlock_ = 0;
-  window_.SetPanelText(kDcdPanel, " ");
+  window_.ShowDcd(" ");
 }
 
 // Returns the number of invalid characters, printed or not.

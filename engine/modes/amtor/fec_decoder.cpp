@@ -91,7 +91,7 @@ void TFecDecoder::Search() {
   if (count < 3) return;
   state_ = 1;
   counter_ = -(count / 2);
-  window_.SetPanelText(kDcdPanel, "+");
+  window_.ShowDcd("+");
   slots_.fill(Slot{});
   synchronised_ = 0;
   errorCount_ = kLockErrors;
@@ -128,7 +128,7 @@ void TFecDecoder::ProcessCharacter(uint32_t k) {
       errorCount_ += 8;
       if (errorCount_ >= kLostAt) {
         state_ = 0;
-        window_.SetPanelText(kDcdPanel, " ");
+        window_.ShowDcd(" ");
         return;
       }
     } else if (errorCount_ > 0) {
@@ -145,7 +145,7 @@ void TFecDecoder::ProcessCharacter(uint32_t k) {
     synchronised_ = 1;
     alternation_ = 1;
     errorCount_ = 0;
-    window_.SetPanelText(kDcdPanel, "*");
+    window_.ShowDcd("*");
   }
   // The DX places are every second character, counted from the one synchronised on.
   if ((alternation_++ & 1) == 0) return;
@@ -191,10 +191,10 @@ void TFecDecoder::Decode(const Slot& dx, const Slot& rx) {
 void TFecDecoder::LoseSync(bool keepPhase) {
   synchronised_ = 0;
   if (keepPhase) {
-    window_.SetPanelText(kDcdPanel, "+");
+    window_.ShowDcd("+");
   } else {
     state_ = 0;
-    window_.SetPanelText(kDcdPanel, " ");
+    window_.ShowDcd(" ");
   }
 }
 

@@ -14,7 +14,6 @@ namespace vestrel {
 
 namespace {
 
-constexpr int kDcdPanel = 9;
 constexpr double kLevelScale = 1.0 / 32768.0;
 constexpr int kClockReach = 3;     // sub-samples the clock looks either side of the centre
 constexpr int kClockSymbols = 10;  // symbols of the ring it sums
@@ -107,7 +106,7 @@ void TMfskDecoder::Reset() {
   mag_.fill(0.0);
   strongest_ = 0;
   difference_ = 0.0;
-  window_.SetPanelText(kDcdPanel, " ");
+  window_.ShowDcd(" ");
   deinterleaver_.Reset();
   freqError_.Clear();
   lastSoft_.fill(128);
@@ -227,7 +226,7 @@ void TMfskDecoder::SubSample() {
 }
 
 void TMfskDecoder::ShowSync(int state) {
-  window_.SetPanelText(kDcdPanel, state ? "*" : " ");
+  window_.ShowDcd(state ? "*" : " ");
   syncShown_ = state;
 }
 

@@ -13,7 +13,6 @@ namespace vestrel {
 
 namespace {
 
-constexpr int kDcdPanel = 9;
 constexpr double kLevelScale = 1.0 / (1 << 30);  // discriminator to display units
 // Carrier-detect steps per bit: no transition since the last bit, a transition near the middle
 // of the bit (the clock is off or it is noise), a transition where it belongs.
@@ -122,7 +121,7 @@ void TAx25Decoder::Reset() {
   // was heard before.
   dcd_ = false;
   dcdShown_ = 0;
-  window_.SetPanelText(kDcdPanel, " ");
+  window_.ShowDcd(" ");
 }
 
 bool TAx25Decoder::SelectMode(const ModeRow& row) {
@@ -342,7 +341,7 @@ void TAx25Decoder::ShowDcd() {
   const int want = dcd_ ? 1 : 0;
   if (want == dcdShown_) return;
   dcdShown_ = want;
-  window_.SetPanelText(kDcdPanel, dcd_ ? "*" : " ");
+  window_.ShowDcd(dcd_ ? "*" : " ");
 }
 
 }  // namespace vestrel

@@ -231,9 +231,10 @@ void TFsk2x5Decoder::Search(uint32_t e) {
   holdOff_ = kHoldOff;
   char text[64];
   std::snprintf(text, sizeof text, "n:%d e:%d", block.counter, errors);
-  window_.SetPanelText(kDcdPanel, text);
+  window_.SetDcd(text);
   std::snprintf(text, sizeof text, "o:%d/%d/%.1f", align, drift, earlyOffsets / double(kTimingBits));
-  window_.SetPanelText(kTimingPanel, text);
+  window_.SetBlockInfo(text);
+  window_.PublishStatus();
 }
 
 }  // namespace vestrel

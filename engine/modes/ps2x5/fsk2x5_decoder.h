@@ -30,8 +30,6 @@ class TFsk2x5Decoder final : public ModeReceiver {
   static constexpr int kBlockBits = 156;  // 155 NRZI bits and the one before them
   static constexpr int kHoldOff = 153;    // bits without a search after an accepted block
   static constexpr int kLostAfter = 1395;  // bits without a good block that end a message (9 blocks)
-  static constexpr int kDcdPanel = 9;
-  static constexpr int kTimingPanel = 12;
 
   TFsk2x5Decoder(const SineTable& sine, EngineWindow& window, RxTextSink& sink,
                  const BlockCaptureSettings& capture, LevelRing& levels, int32_t& levelIndex);

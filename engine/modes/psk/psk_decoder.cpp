@@ -11,7 +11,6 @@
 namespace vestrel {
 
 namespace {
-constexpr int kDcdPanel = 9;
 constexpr int kLevelEvery = 61;  // input samples per level written
 // The detector's products are of (16000 A)^2 for an input of amplitude A: 2^-60 brings a
 // full-scale carrier near 1.
@@ -97,7 +96,7 @@ void TPskDecoder::Reset() {
   overPower_ = 0.0;
   FrequencyError.Clear();
   Locked = 0;
-  window_.SetPanelText(kDcdPanel, " ");
+  window_.ShowDcd(" ");
 }
 
 bool TPskDecoder::SelectMode(const ModeRow& row) {
@@ -174,7 +173,7 @@ bool TPskDecoder::Clock(double d) {
 void TPskDecoder::SetLocked(int locked) {
   if (locked == Locked) return;
   Locked = locked;
-  window_.SetPanelText(kDcdPanel, locked ? "*" : " ");
+  window_.ShowDcd(locked ? "*" : " ");
 }
 
 void TPskDecoder::DecideQpsk() {

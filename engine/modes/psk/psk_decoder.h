@@ -21,8 +21,9 @@ namespace vestrel {
 // back, 22 times per symbol; a symbol clock keeps the newest of those sub-symbol values on the
 // energy peak (for QPSK the product's size, whatever the turn) and decides once per symbol. BPSK: same phase
 // is a 1, a reversal a 0. QPSK: the quarter-turn step goes through the Viterbi decoder. The bits fill the
-// varicode register, whose characters go to the received-text sink. Status panel 9 shows the clock's lock
-// ("*") or its loss (" "); the phase scope reads the decided pairs from Scope on its own timer.
+// varicode register, whose characters go to the received-text sink. The engine status's DCD
+// shows the clock's lock ("*") or its loss (" "); the phase scope reads the decided pairs from
+// Scope on its own timer.
 class TPskDecoder final : public ModeReceiver {
  public:
   static constexpr int kSubSymbols = 22;      // detector values per symbol
@@ -42,7 +43,7 @@ class TPskDecoder final : public ModeReceiver {
   // 31.25 Bd on 2200 Hz, enabled.
   void Start();
   // rateCode: 125 (125 Bd), 63 (62.5 Bd), anything else 31.25 Bd; returns the code applied.
-  // Sets the symbol timing, resets the receiver and blanks the DCD panel. Works whether
+  // Sets the symbol timing, resets the receiver and blanks the DCD. Works whether
   // enabled or not.
   int SetRate(int rateCode);
   // Oscillator step, FrequencyUnit (the lower receive tone): 0 < step < 16384; refused

@@ -14,7 +14,6 @@ namespace vestrel {
 
 namespace {
 
-constexpr int kDcdPanel = 9;
 constexpr int kLevelEvery = 61;                  // input samples per level written
 constexpr double kLevelScale = 1.0 / (1 << 30);  // discriminator to display units
 
@@ -86,7 +85,7 @@ bool TRttyDecoder::SetBaud(double baud, int filterWidth) {
   samplesPerBit_ = 11025.0 / working;
   subStep_ = samplesPerBit_ / kSubSamples;
   Reset();
-  window_.SetPanelText(kDcdPanel, "");
+  window_.ShowDcd("");
   return true;
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/core/engine_status_view.h"
 #include "engine/engine.h"
 #include "engine/mode_number.h"
 #include "engine/modes/ps2x5/fsk2x5_transmitter.h"
@@ -173,8 +174,8 @@ TEST_F(Fsk2x5DecoderTest, JoiningLatePrintsTheMissedBlocksAsLost) {
 
 TEST_F(Fsk2x5DecoderTest, PanelsShowCounterErrorsAndTiming) {
   Decode(Signal("ABCDEFGHIJ", 25, 1700, 50), 25);
-  EXPECT_EQ(window.panels[TFsk2x5Decoder::kDcdPanel], "n:9 e:0");
-  EXPECT_EQ(window.panels[TFsk2x5Decoder::kTimingPanel].rfind("o:", 0), 0u);
+  EXPECT_EQ(window.panels[kDcdPanel], "n:9 e:0");
+  EXPECT_EQ(window.panels[kModeExtraPanel].rfind("o:", 0), 0u);
 }
 
 TEST_F(Fsk2x5DecoderTest, ClosedSquelchPrintsNothing) {
