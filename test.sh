@@ -47,6 +47,10 @@ TSAN_OPTIONS=halt_on_error=1 run_ctest build/tsan --timeout 900 -L tsan --no-tes
 # (new inputs land there, not in the sources) with the seeds of fuzz/<path>/<name>_corpus. A
 # finding fails the run; its input is kept in build/fuzz/findings, to be added to the seeds
 # (which every other build replays as a test).
+# The fuzzer programs are found by name below: none of an earlier layout may stay among them.
+if [[ -d build/fuzz/fuzz ]]; then
+  find build/fuzz/fuzz -type f -name '*_fuzz' -perm -u+x -delete
+fi
 scripts/build.sh fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DVESTREL_WERROR=ON -DVESTREL_FUZZ=ON -DVESTREL_BUILD_APP=OFF -DVESTREL_BUILD_BENCH=OFF
 fuzz_seconds=${VESTREL_FUZZ_SECONDS:-60}
