@@ -111,42 +111,28 @@ bool DragSpectrumCentre(TModemParams& p, int& startX, int x) {
   return true;
 }
 
-MfskTonePlan TakeMfskRxPlan(TModemParams& p, const ModeRow& row, int32_t base) {
+MfskTonePlan TakeMfskRxPlan(TTonePairs& tones, const ModeRow& row, int32_t base) {
   const MfskTonePlan plan = PlanMfskTones(base, row.mfskTones, row.symbolRate, kRxRate);
-  p.RxTone[0] = plan.firstStep;
-  p.RxTone[1] = plan.lastStep;
-  p.RxToneBin[0] = plan.firstBin;
-  p.RxToneBin[1] = plan.lastBin;
+  tones.TakeRxPlan(plan);
   return plan;
 }
 
-MfskTonePlan TakeMfskTxPlan(TModemParams& p, const ModeRow& row, int32_t base, double txRate) {
+MfskTonePlan TakeMfskTxPlan(TTonePairs& tones, const ModeRow& row, int32_t base, double txRate) {
   const MfskTonePlan plan = PlanMfskTones(base, row.mfskTones, row.symbolRate, txRate);
-  p.TxTone[0] = plan.firstStep;
-  p.TxTone[1] = plan.lastStep;
-  p.TxToneBin[0] = plan.firstBin;
-  p.TxToneBin[1] = plan.lastBin;
+  tones.TakeTxPlan(plan);
   return plan;
 }
 
-void TakePs33x5RxBand(TModemParams& p, int step, double centreHz) {
+void TakePs33x5RxBand(TTonePairs& tones, int step, double centreHz) {
   const Ps33x5Band rx = PlanPs33x5Band(step, centreHz);
-  p.RxShift = HzToUnits(rx.upperHz - rx.lowerHz);
-  p.RxShiftBin = UnitsToBin(p.RxShift);
-  p.RxTone[0] = HzToUnits(rx.lowerHz);
-  p.RxTone[1] = HzToUnits(rx.upperHz);
-  p.RxToneBin[0] = UnitsToBin(p.RxTone[0]);
-  p.RxToneBin[1] = UnitsToBin(p.RxTone[1]);
+  tones.SetRxShift(HzToUnits(rx.upperHz - rx.lowerHz));
+  tones.SetRx(HzToUnits(rx.lowerHz), HzToUnits(rx.upperHz));
 }
 
-void TakePs33x5TxBand(TModemParams& p, int step, double centreHz, double txRate) {
+void TakePs33x5TxBand(TTonePairs& tones, int step, double centreHz, double txRate) {
   const Ps33x5TxSteps tx = PlanPs33x5TxSteps(step, centreHz, txRate);
-  p.TxTone[0] = tx.lowerStep;
-  p.TxTone[1] = tx.upperStep;
-  p.TxShift = tx.upperStep - tx.lowerStep;
-  p.TxShiftBin = UnitsToBin(p.TxShift);
-  p.TxToneBin[0] = UnitsToBin(tx.lowerStep);
-  p.TxToneBin[1] = UnitsToBin(tx.upperStep);
+  tones.SetTx(tx.lowerStep, tx.upperStep);
+  tones.SetTxShift(tx.upperStep - tx.lowerStep);
 }
 
 double TFrequencyControl::TxRate() const {
@@ -176,40 +162,30 @@ int32_t TFrequencyControl::ClampResult(int32_t units, int32_t old, int32_t ref, 
   return static_cast<int32_t>(x);
 }
 
-void TFrequencyControl::SetRxBins() {
-  params_.RxToneBin[0] = UnitsToBin(params_.RxTone[0]);
-  params_.RxToneBin[1] = UnitsToBin(params_.RxTone[1]);
-}
-
-void TFrequencyControl::SetTxBins() {
-  params_.TxToneBin[0] = UnitsToBin(params_.TxTone[0]);
-  params_.TxToneBin[1] = UnitsToBin(params_.TxTone[1]);
-}
-
 void TFrequencyControl::SetRxMfskBase(int32_t lower) {
   const ModeRow& row = ModeRowOf(params_.Mode);
-  TakeMfskRxPlan(params_, row, lower);
+  TakeMfskRxPlan(tones_, row, lower);
   if (ModeReceiver* r = modes_.Receiver(row.receiver)) r->SetTones(params_.RxTone[0], params_.RxTone[1]);
 }
 
 void TFrequencyControl::SetRxPs33x5Centre(double centreHz) {
-  TakePs33x5RxBand(params_, params_.Ps33x5SpeedX, centreHz);
+  TakePs33x5RxBand(tones_, params_.Ps33x5SpeedX, centreHz);
   if (ModeReceiver* r = modes_.Receiver(RxFamily::kPs33x5)) r->SetTones(params_.RxTone[0], params_.RxTone[1]);
 }
 
 void TFrequencyControl::SetTxMfskBase(int32_t lower) {
   const ModeRow& row = ModeRowOf(params_.Mode);
-  TakeMfskTxPlan(params_, row, lower, TxRate());
+  TakeMfskTxPlan(tones_, row, lower, TxRate());
   if (TxSymbolSource* t = modes_.Transmitter(row.transmitter)) t->SetTones(params_.TxTone[0], params_.TxTone[1]);
 }
 
 void TFrequencyControl::SetTxPs33x5Centre(double centreHz) {
-  TakePs33x5TxBand(params_, params_.Ps33x5SpeedX, centreHz, TxRate());
+  TakePs33x5TxBand(tones_, params_.Ps33x5SpeedX, centreHz, TxRate());
   if (TxSymbolSource* t = modes_.Transmitter(TxFamily::kPs33x5)) t->SetTones(params_.TxTone[0], params_.TxTone[1]);
 }
 
 void TFrequencyControl::RetuneRx() {
-  TModemParams& p = params_;
+  const TModemParams& p = params_;
   const ModeRow& row = ModeRowOf(p.Mode);
   switch (row.tones) {
     case ToneLayout::kSingle:
@@ -293,7 +269,7 @@ bool TFrequencyControl::PskSpectrumCarrier(TPskAfc::Spectrum& out) const {
 // The PSK pass: the receiver's own frequency error moves the tone in small steps, the
 // spectrum only captures a clear signal the receiver is not on (TPskAfc says when).
 bool TFrequencyControl::AfcTunePsk() {
-  TModemParams& p = params_;
+  const TModemParams& p = params_;
   const ModeRow& row = ModeRowOf(p.Mode);
   TPskFrequencyError::Sums sums;
   if (pskError_ != nullptr) sums = pskError_->Take();
@@ -310,14 +286,13 @@ bool TFrequencyControl::AfcTunePsk() {
   const int32_t tone = ClampResult(RoundToInt32(wanted), p.RxTone[0], p.AfcRefBin[0], kMaxToneUnits);
   pskAfc_.Placed(tone, captured);
   if (tone == p.RxTone[0] && tone == p.RxTone[1]) return false;
-  p.RxTone[0] = p.RxTone[1] = tone;
-  SetRxBins();
+  tones_.SetRx(tone, tone);
   RetuneRx();
   return true;
 }
 
 bool TFrequencyControl::AfcTuneFsk() {
-  TModemParams& p = params_;
+  const TModemParams& p = params_;
   const ModeRow& row = ModeRowOf(p.Mode);
   const int32_t S = p.RxShiftBin;
   if (S <= 0) return false;
@@ -349,15 +324,13 @@ bool TFrequencyControl::AfcTuneFsk() {
   const int32_t lower =
       ClampResult(RoundToInt32(weighted / sum), p.RxTone[0], rlo, int64_t{kMaxToneUnits} - p.RxShift);
   if (lower == p.RxTone[0] && lower + p.RxShift == p.RxTone[1]) return false;
-  p.RxTone[0] = lower;
-  p.RxTone[1] = lower + p.RxShift;
-  SetRxBins();
+  tones_.SetRx(lower, lower + p.RxShift);
   RetuneRx();
   return true;
 }
 
 bool TFrequencyControl::AfcTuneFskSeparate() {
-  TModemParams& p = params_;
+  const TModemParams& p = params_;
   const int32_t S = p.RxShiftBin;
   if (S <= 0) return false;
   const int32_t L = LocalBins(), G = GlobalBins();
@@ -390,9 +363,7 @@ bool TFrequencyControl::AfcTuneFskSeparate() {
       }
     }
     if (bestScore > present && (best != lo || best + S != hi)) {
-      p.RxTone[0] = best * 16;
-      p.RxTone[1] = (best + S) * 16;
-      SetRxBins();
+      tones_.SetRx(best * 16, (best + S) * 16);
       RetuneRx();
       moved = true;
     }
@@ -434,7 +405,7 @@ bool TFrequencyControl::AfcTrackUpperTone() {
 
 // One tone of the pair followed alone (0 lower, 1 upper), kept 2S/3..4S/3 from the other.
 bool TFrequencyControl::TrackTone(int t) {
-  TModemParams& p = params_;
+  const TModemParams& p = params_;
   const ModeRow& row = ModeRowOf(p.Mode);
   const int32_t S = p.RxShiftBin;
   if (S <= 0) return false;
@@ -458,8 +429,7 @@ bool TFrequencyControl::TrackTone(int t) {
   const int32_t tone =
       ClampResult(RoundToInt32(weighted / sum), p.RxTone[t], static_cast<int32_t>(ref), kMaxToneUnits);
   if (tone == p.RxTone[t]) return false;
-  p.RxTone[t] = tone;
-  SetRxBins();
+  tones_.SetRxTone(t, tone);
   RetuneRx();
   return true;
 }
@@ -478,7 +448,7 @@ bool TFrequencyControl::TrackTone(int t) {
 // tone (or the passes follow a click). Noise opens none of these, whatever the squelch (still
 // tested when it is on).
 bool TFrequencyControl::AfcTuneMfsk() {
-  TModemParams& p = params_;
+  const TModemParams& p = params_;
   const ModeRow& row = ModeRowOf(p.Mode);
   const int tones = std::min(row.mfskTones, MfskTonePlan::kMaxTones);
   if (tones <= 0) return false;
@@ -594,7 +564,7 @@ bool TFrequencyControl::AfcTuneMfsk() {
 }
 
 bool TFrequencyControl::AfcTunePs33x5() {
-  TModemParams& p = params_;
+  const TModemParams& p = params_;
   const int32_t S = p.RxShiftBin;
   const int32_t shift = std::max(p.RxShift, 0);
   const int32_t step = std::max((shift + 16) / 32, 1);
@@ -658,45 +628,42 @@ void TFrequencyControl::AfterClick(bool onSpectrum, bool ctrl) {
 // ---- Manual moves ----
 
 void TFrequencyControl::SetRxPosition(int32_t position) {
-  TModemParams& p = params_;
+  const TModemParams& p = params_;
   const ModeRow& row = ModeRowOf(p.Mode);
   switch (row.tones) {
     case ToneLayout::kSingle:
     case ToneLayout::kSingleKeepShift:
-      p.RxTone[0] = p.RxTone[1] = std::clamp(position, kMinToneUnits, kMaxToneUnits);
-      SetRxBins();
+      tones_.PlaceRx(position, 0);
       break;
     case ToneLayout::kMfskPlan:
-      p.RxTone[0] = MfskLowerEdge(position, p.RxShift, p.Reverse != 0);
+      tones_.SetRxTone(0, MfskLowerEdge(position, p.RxShift, p.Reverse != 0));
       break;
     case ToneLayout::kPair:
     case ToneLayout::kPs33x5Band:
-      PlaceTonePair(p.RxTone, p.RxToneBin, position, p.RxShift);
+      tones_.PlaceRx(position, p.RxShift);
       break;
   }
   RetuneRx();
-  p.AfcRefBin[0] = p.RxToneBin[0];
-  p.AfcRefBin[1] = p.RxToneBin[1];
+  tones_.MarkAfcReference();
 }
 
 void TFrequencyControl::PlaceTx(int32_t position) {
-  TModemParams& p = params_;
+  const TModemParams& p = params_;
   const ModeRow& row = ModeRowOf(p.Mode);
   switch (row.tones) {
     case ToneLayout::kSingle:
     case ToneLayout::kSingleKeepShift:
-      p.TxTone[0] = p.TxTone[1] = std::clamp(position, kMinToneUnits, kMaxToneUnits);
-      SetTxBins();
+      tones_.PlaceTx(position, 0);
       break;
     case ToneLayout::kMfskPlan:
       SetTxMfskBase(MfskLowerEdge(position, p.TxShift, p.Reverse != 0));
       break;
     case ToneLayout::kPs33x5Band:
-      PlaceTonePair(p.TxTone, p.TxToneBin, position, p.TxShift);
+      tones_.PlaceTx(position, p.TxShift);
       SetTxPs33x5Centre(MeanHz(p.TxTone, TxRate()));
       break;
     case ToneLayout::kPair:
-      PlaceTonePair(p.TxTone, p.TxToneBin, position, p.TxShift);
+      tones_.PlaceTx(position, p.TxShift);
       break;
   }
 }
@@ -706,13 +673,12 @@ void TFrequencyControl::SetTxPosition(int32_t position) {
 }
 
 void TFrequencyControl::SyncTxFrequencyToRx() {
-  TModemParams& p = params_;
+  const TModemParams& p = params_;
   if (Transmitting() || TxAfc == 0) return;
   const ModeRow& row = ModeRowOf(p.Mode);
   const double ratio = kRxRate / TxRate();
   if (row.SingleTone()) {
-    p.TxTone[0] = p.TxTone[1] = std::clamp(RoundToInt32(ratio * p.RxTone[0]), kMinToneUnits, kMaxToneUnits);
-    SetTxBins();
+    tones_.PlaceTx(RoundToInt32(ratio * p.RxTone[0]), 0);
     return;
   }
   const int32_t h = p.TxShift / 2;
@@ -721,29 +687,24 @@ void TFrequencyControl::SyncTxFrequencyToRx() {
   switch (row.tones) {
     case ToneLayout::kMfskPlan: SetTxMfskBase(centre - h); break;
     case ToneLayout::kPs33x5Band: SetTxPs33x5Centre(UnitsToHz(centre, TxRate())); break;
-    default: PlaceTonePair(p.TxTone, p.TxToneBin, centre, p.TxShift); break;
+    default: tones_.PlaceTx(centre, p.TxShift); break;
   }
 }
 
 void TFrequencyControl::ShiftRxFrequency(int32_t units) {
-  TModemParams& p = params_;
+  const TModemParams& p = params_;
   const ModeRow& row = ModeRowOf(p.Mode);
   int32_t moved[2];
   if (!StepTones(row.tones, p.RxTone, p.RxShift, units, moved)) return;
-  p.RxTone[0] = moved[0];
-  p.RxTone[1] = moved[1];
   // MFSK bins come from its planner when the family is retuned.
-  if (row.tones != ToneLayout::kMfskPlan) SetRxBins();
+  tones_.SetRx(moved[0], moved[1]);
   RetuneRx();
-  if (rx_.AfcOn == 0) {
-    p.AfcRefBin[0] = p.RxToneBin[0];
-    p.AfcRefBin[1] = p.RxToneBin[1];
-  }
+  if (rx_.AfcOn == 0) tones_.MarkAfcReference();
   SyncTxFrequencyToRx();
 }
 
 void TFrequencyControl::ShiftTxFrequency(int32_t units) {
-  TModemParams& p = params_;
+  const TModemParams& p = params_;
   if (Transmitting() || TxAfc != 0) return;
   const ModeRow& row = ModeRowOf(p.Mode);
   int32_t moved[2];
@@ -752,9 +713,7 @@ void TFrequencyControl::ShiftTxFrequency(int32_t units) {
     SetTxMfskBase(moved[0]);
     return;
   }
-  p.TxTone[0] = moved[0];
-  p.TxTone[1] = moved[1];
-  SetTxBins();
+  tones_.SetTx(moved[0], moved[1]);
   if (row.tones == ToneLayout::kPs33x5Band) SetTxPs33x5Centre(MeanHz(p.TxTone, TxRate()));
 }
 

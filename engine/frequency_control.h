@@ -10,6 +10,7 @@
 #include "engine/modem_params.h"
 #include "engine/rx_block_processor.h"
 #include "engine/sample_rates.h"
+#include "engine/tone_pairs.h"
 #include "engine/tx_state.h"
 
 namespace vestrel {
@@ -39,10 +40,10 @@ bool DragSpectrumCentre(TModemParams& p, int& startX, int x);
 // tones from the lower tone `base` (units at the pair's rate); the PS33X5 band of speed step
 // `step` around `centreHz` (tones, shift and bins). The mode switch and the frequency controls
 // both lay pairs out with these.
-MfskTonePlan TakeMfskRxPlan(TModemParams& p, const ModeRow& row, int32_t base);
-MfskTonePlan TakeMfskTxPlan(TModemParams& p, const ModeRow& row, int32_t base, double txRate);
-void TakePs33x5RxBand(TModemParams& p, int step, double centreHz);
-void TakePs33x5TxBand(TModemParams& p, int step, double centreHz, double txRate);
+MfskTonePlan TakeMfskRxPlan(TTonePairs& tones, const ModeRow& row, int32_t base);
+MfskTonePlan TakeMfskTxPlan(TTonePairs& tones, const ModeRow& row, int32_t base, double txRate);
+void TakePs33x5RxBand(TTonePairs& tones, int step, double centreHz);
+void TakePs33x5TxBand(TTonePairs& tones, int step, double centreHz, double txRate);
 
 // The receive and transmit tone pairs moved by clicks, steps and absolute frequencies, and the
 // automatic frequency control that follows a signal once per block (and six times after a click).
@@ -54,7 +55,7 @@ class TFrequencyControl final : public AfcTuner {
  public:
   TFrequencyControl(TModemParams& params, TRxBlockProcessor& rxBlocks, const ModeRegistry& modes,
                     const TSampleRates& rates, const TTxState& tx)
-      : params_(params), rx_(rxBlocks), modes_(modes), rates_(rates), tx_(tx) {}
+      : params_(params), tones_(params), rx_(rxBlocks), modes_(modes), rates_(rates), tx_(tx) {}
   TFrequencyControl(const TFrequencyControl&) = delete;
   TFrequencyControl& operator=(const TFrequencyControl&) = delete;
 
@@ -119,8 +120,6 @@ class TFrequencyControl final : public AfcTuner {
   int32_t GlobalBins() const;
   bool SquelchOn() const { return rx_.IsSquelch != 0; }
   double Level() const { return rx_.SquelchLevel; }
-  void SetRxBins();
-  void SetTxBins();
   void SetRxMfskBase(int32_t lower);
   void SetRxPs33x5Centre(double centreHz);
   void SetTxMfskBase(int32_t lower);
@@ -130,7 +129,8 @@ class TFrequencyControl final : public AfcTuner {
   int32_t ClampResult(int32_t units, int32_t old, int32_t ref, int32_t bandTop) const;
   bool PskSpectrumCarrier(TPskAfc::Spectrum& out) const;
 
-  TModemParams& params_;
+  const TModemParams& params_;  // written only through tones_
+  TTonePairs tones_;
   TRxBlockProcessor& rx_;
   const ModeRegistry& modes_;
   const TSampleRates& rates_;

@@ -63,11 +63,6 @@ double MeanHz(const int32_t (&pair)[2], double rate) {
   return (static_cast<double>(pair[0]) + pair[1]) / 2.0 * rate / kUnitsPerCycle;
 }
 
-// The pair re-centred on its mean with `shift` by the clamping rule of every tone move.
-void RecentrePair(int32_t (&tone)[2], int32_t (&bin)[2], int32_t shift) {
-  PlaceTonePair(tone, bin, Mean(tone), shift);
-}
-
 }  // namespace
 
 int32_t NormaliseShift(int32_t hz) {
@@ -152,46 +147,40 @@ double ModeSwitch::SetBaudRate(double baud) {
 // The PS33X5 bands of `step` around the centres of both pairs: tones, shifts and bins, pushed
 // to the PS33X5 receiver and transmitter; the transmit shift shown is the receive span.
 void ModeSwitch::ApplyPs33x5Bands(int step) {
-  TModemParams& p = params_;
-  TakePs33x5RxBand(p, step, MeanHz(p.RxTone, kRxRate));
-  TakePs33x5TxBand(p, step, MeanHz(p.TxTone, TxRate()), TxRate());
+  const TModemParams& p = params_;
+  TakePs33x5RxBand(tones_, step, MeanHz(p.RxTone, kRxRate));
+  TakePs33x5TxBand(tones_, step, MeanHz(p.TxTone, TxRate()), TxRate());
   if (ModeReceiver* r = modes_.Receiver(RxFamily::kPs33x5)) r->SetTones(p.RxTone[0], p.RxTone[1]);
   if (TxSymbolSource* t = modes_.Transmitter(TxFamily::kPs33x5)) t->SetTones(p.TxTone[0], p.TxTone[1]);
   window_.SetTxShift(Hz(32.0 * Ps33x5Spacing(step)));
 }
 
+// Each pair re-centred on its mean with its shift by the clamping rule of every tone move.
 void ModeSwitch::RecentreTx() {
-  TModemParams& p = params_;
-  RecentrePair(p.TxTone, p.TxToneBin, p.TxShift);
+  tones_.PlaceTx(Mean(params_.TxTone), params_.TxShift);
 }
 
 void ModeSwitch::RecentreRx() {
-  TModemParams& p = params_;
-  RecentrePair(p.RxTone, p.RxToneBin, p.RxShift);
-  p.AfcRefBin[0] = p.RxToneBin[0];
-  p.AfcRefBin[1] = p.RxToneBin[1];
+  tones_.PlaceRx(Mean(params_.RxTone), params_.RxShift);
+  tones_.MarkAfcReference();
 }
 
 // Both tones of each pair to the pair's mean (single-tone modes).
 void ModeSwitch::CentrePairs() {
-  TModemParams& p = params_;
-  const int32_t rx = Mean(p.RxTone);
-  const int32_t tx = Mean(p.TxTone);
-  p.RxTone[0] = p.RxTone[1] = rx;
-  p.TxTone[0] = p.TxTone[1] = tx;
-  p.RxToneBin[0] = p.RxToneBin[1] = UnitsToBin(rx);
-  p.TxToneBin[0] = p.TxToneBin[1] = UnitsToBin(tx);
-  p.AfcRefBin[0] = p.AfcRefBin[1] = p.RxToneBin[0];
+  const int32_t rx = Mean(params_.RxTone);
+  const int32_t tx = Mean(params_.TxTone);
+  tones_.SetRx(rx, rx);
+  tones_.SetTx(tx, tx);
+  tones_.MarkAfcReference();
 }
 
 // The MFSK receiver's and transmitter's tone plans from the lower tones: tones, bins and the
 // AFC reference copied back, and pushed to both objects.
 void ModeSwitch::ApplyMfskPlans(const ModeRow& row) {
-  TModemParams& p = params_;
-  TakeMfskRxPlan(p, row, p.RxTone[0]);
-  p.AfcRefBin[0] = p.RxToneBin[0];
-  p.AfcRefBin[1] = p.RxToneBin[1];
-  TakeMfskTxPlan(p, row, p.TxTone[0], TxRate());
+  const TModemParams& p = params_;
+  TakeMfskRxPlan(tones_, row, p.RxTone[0]);
+  tones_.MarkAfcReference();
+  TakeMfskTxPlan(tones_, row, p.TxTone[0], TxRate());
   if (ModeReceiver* r = modes_.Receiver(row.receiver)) r->SetTones(p.RxTone[0], p.RxTone[1]);
   if (TxSymbolSource* t = modes_.Transmitter(row.transmitter)) t->SetTones(p.TxTone[0], p.TxTone[1]);
 }
@@ -218,10 +207,8 @@ int ModeSwitch::SetShift(int hz) {
     return hz;
   }
   if (row.ownShift != nullptr) p.*row.ownShift = hz;
-  p.RxShiftBin = HzToBins(hz);
-  p.RxShift = HzToUnits(hz);
-  p.TxShiftBin = HzToBins(hz, TxRate());
-  p.TxShift = HzToUnits(hz, TxRate());
+  tones_.SetRxShift(HzToUnits(hz), HzToBins(hz));
+  tones_.SetTxShift(HzToUnits(hz, TxRate()), HzToBins(hz, TxRate()));
 
   w.SetTxShift(std::to_string(hz) + " Hz");
 
@@ -235,10 +222,9 @@ int ModeSwitch::SetShift(int hz) {
 }
 
 int32_t ModeSwitch::CentreTonesAt(double hz) {
-  TModemParams& p = params_;
-  PlaceTonePair(p.RxTone, p.RxToneBin, HzToUnits(hz), 0);
-  PlaceTonePair(p.TxTone, p.TxToneBin, HzToUnits(hz, TxRate()), 0);
-  return p.RxTone[0];
+  tones_.PlaceRx(HzToUnits(hz), 0);
+  tones_.PlaceTx(HzToUnits(hz, TxRate()), 0);
+  return params_.RxTone[0];
 }
 
 // The new row's receiver and transmitter take the mode; a transmitter of another family that
@@ -280,7 +266,8 @@ int32_t ModeSwitch::SetMode(int requested) {
     case ToneLayout::kSingle:
       w.SetTxShift("");
       CentrePairs();
-      p.RxShiftBin = p.RxShift = p.TxShiftBin = p.TxShift = 0;
+      tones_.SetRxShift(0);
+      tones_.SetTxShift(0);
       break;
     case ToneLayout::kSingleKeepShift:
       CentrePairs();
@@ -289,10 +276,8 @@ int32_t ModeSwitch::SetMode(int requested) {
       w.SetTxShift(row.spanPanel);
       w.SetRxShift(row.spanPanel);
       const double spanHz = (row.mfskTones - 1) * row.symbolRate;
-      p.RxShift = HzToUnits(spanHz);
-      p.TxShift = HzToUnits(spanHz, TxRate());
-      p.RxShiftBin = UnitsToBin(p.RxShift);
-      p.TxShiftBin = UnitsToBin(p.TxShift);
+      tones_.SetRxShift(HzToUnits(spanHz));
+      tones_.SetTxShift(HzToUnits(spanHz, TxRate()));
       break;
     }
     case ToneLayout::kPair:

@@ -9,6 +9,7 @@
 #include "engine/mode_table.h"
 #include "engine/modem_params.h"
 #include "engine/sample_rates.h"
+#include "engine/tone_pairs.h"
 
 namespace vestrel {
 
@@ -27,7 +28,7 @@ class ModeSwitch {
  public:
   ModeSwitch(TModemParams& params, EngineWindow& window, const ModeRegistry& modes, const TSampleRates& rates,
              TDisplayFlags& display)
-      : params_(params), window_(window), modes_(modes), rates_(rates), display_(display) {}
+      : params_(params), tones_(params), window_(window), modes_(modes), rates_(rates), display_(display) {}
 
   // Each switch returns what it applied, so that a caller need not read TModemParams back.
   // Selects a speed, matched on round(baud x 10000); unknown speeds become 45 (45.45 Bd), and
@@ -81,6 +82,7 @@ class ModeSwitch {
   void ApplyPs33x5Bands(int step);
 
   TModemParams& params_;
+  TTonePairs tones_;  // the only writer of params_'s tones, bins and shifts
   EngineWindow& window_;
   const ModeRegistry& modes_;
   const TSampleRates& rates_;

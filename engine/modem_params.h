@@ -7,8 +7,9 @@ namespace vestrel {
 // know these values by their historical slot numbers, given beside each field.
 // Tones are in FrequencyUnit (11025/32768 Hz; transmit tones at OutSamplingFreq), bins are
 // bins of the 2048-point receive spectrum. Index 0 of a pair is the lower tone.
-// Invariants kept by every writer: tone pair = centre -/+ half the shift, bin = (units + 8) / 16;
-// in the PSK modes and DTMF both tones of a pair are equal and the four shift fields are 0.
+// The tones, bins, shifts and AFC reference have one writer, TTonePairs (engine/tone_pairs.h),
+// which keeps bin = (units + 8) / 16 and places a pair at centre -/+ half its shift; in the PSK
+// modes and DTMF the mode switch keeps both tones of a pair equal and the four shift fields 0.
 struct TModemParams {
   int32_t Mode = 0;                    // 0: ModeNumber
   int32_t TxLineState = 0;             // 1: 0 normal, 1 CW id requested, 2 carrier stopped for CW

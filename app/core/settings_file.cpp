@@ -7,6 +7,7 @@
 #include "engine/frequency_unit.h"
 #include "engine/mode_switch.h"
 #include "engine/mode_table.h"
+#include "engine/tone_pairs.h"
 
 namespace vestrel {
 
@@ -498,10 +499,9 @@ void ApplyToModemParams(const TAppSettings& s, TModemParams& p) {
   // The shift first: the tone pairs are built around their centres with it.
   const double outRate = UsableTxRate(s.OutSamplingFreq);
   p.ShiftHz = NormaliseShift(s.Shift);
-  p.RxShift = HzToUnits(p.ShiftHz);
-  p.RxShiftBin = UnitsToBin(p.RxShift);
-  p.TxShift = HzToUnits(p.ShiftHz, outRate);
-  p.TxShiftBin = UnitsToBin(p.TxShift);
+  TTonePairs tones(p);
+  tones.SetRxShift(HzToUnits(p.ShiftHz));
+  tones.SetTxShift(HzToUnits(p.ShiftHz, outRate));
 
   // A centre in Hz, or a centre bin kept inside the spectrum; then the whole pair inside the
   // tone band, whatever the file said (AFC and the markers index the spectrum with it).
@@ -516,17 +516,12 @@ void ApplyToModemParams(const TAppSettings& s, TModemParams& p) {
   };
   const int32_t rxHalf = p.RxShift / 2;
   const int32_t rx = centre(s.RxFrequency, kRxRate, s.RxFreq, p.RxShiftBin / 2 + 55, 743 - p.RxShiftBin / 2, rxHalf);
-  p.RxTone[0] = rx - rxHalf;
-  p.RxTone[1] = rx + rxHalf;
-  p.RxToneBin[0] = p.AfcRefBin[0] = UnitsToBin(p.RxTone[0]);
-  p.RxToneBin[1] = p.AfcRefBin[1] = UnitsToBin(p.RxTone[1]);
+  tones.PlaceRx(rx, p.RxShift);
+  tones.MarkAfcReference();
 
   const int32_t txHalf = p.TxShift / 2;
   const int32_t tx = centre(s.TxFrequency, outRate, s.TxFreq, p.TxShiftBin / 2 + 57, p.TxShiftBin / 2 + 741, txHalf);
-  p.TxTone[0] = tx - txHalf;
-  p.TxTone[1] = tx + txHalf;
-  p.TxToneBin[0] = UnitsToBin(p.TxTone[0]);
-  p.TxToneBin[1] = UnitsToBin(p.TxTone[1]);
+  tones.PlaceTx(tx, p.TxShift);
 }
 
 void TakeFromModemParams(const TModemParams& p, TAppSettings& s) {

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "engine/frequency_unit.h"
+#include "engine/tone_pairs.h"
 #include "io/rig/rig_params.h"
 
 namespace vestrel {
@@ -257,10 +258,7 @@ int TOmniWork::Qsy(int kind) {
   const int r = Tune(kind, d, static_cast<int>((int64_t{e} + 8) / 16));
   if (r == kDone) {
     // The signal now sounds on the transmit tones: the receive tones go there too.
-    for (int i = 0; i < 2; ++i) {
-      params_.RxTone[i] -= e;
-      params_.RxToneBin[i] = UnitsToBin(params_.RxTone[i]);
-    }
+    TTonePairs(params_).SetRx(params_.RxTone[0] - e, params_.RxTone[1] - e);
   }
   return r;
 }

@@ -50,12 +50,12 @@ TEST(RxFormTuning, ClickOnTheSpectrumTunesTheReceivePair) {
   TModemParams& p = t.params();
   const int x = t.w().controls().FFTBox->width() / 3;
   QTest::mouseClick(t.w().controls().FFTBox, Qt::LeftButton, {}, QPoint(x, 10));
-  int32_t tone[2], bin[2];
-  PlaceTonePair(tone, bin, t.PositionAt(x), p.RxShift);
-  EXPECT_EQ(p.RxTone[0], tone[0]);
-  EXPECT_EQ(p.RxTone[1], tone[1]);
-  EXPECT_EQ(p.AfcRefBin[0], bin[0]);
-  EXPECT_EQ(p.AfcRefBin[1], bin[1]);
+  TModemParams want = p;
+  TTonePairs(want).PlaceRx(t.PositionAt(x), p.RxShift);
+  EXPECT_EQ(p.RxTone[0], want.RxTone[0]);
+  EXPECT_EQ(p.RxTone[1], want.RxTone[1]);
+  EXPECT_EQ(p.AfcRefBin[0], want.RxToneBin[0]);
+  EXPECT_EQ(p.AfcRefBin[1], want.RxToneBin[1]);
   EXPECT_FALSE(parts.Has("TuneToSignal"));
   EXPECT_FALSE(parts.Has("ReplayLastAudio 60"));
 
@@ -66,8 +66,8 @@ TEST(RxFormTuning, ClickOnTheSpectrumTunesTheReceivePair) {
   const int32_t rx = p.RxTone[0];
   QTest::mouseClick(t.w().controls().FFTBox, Qt::LeftButton, Qt::ControlModifier, QPoint(x + 80, 10));
   EXPECT_EQ(p.RxTone[0], rx);
-  PlaceTonePair(tone, bin, t.PositionAt(x + 80), p.TxShift);
-  EXPECT_EQ(p.TxTone[0], tone[0]);
+  TTonePairs(want).PlaceTx(t.PositionAt(x + 80), p.TxShift);
+  EXPECT_EQ(p.TxTone[0], want.TxTone[0]);
   EXPECT_EQ(parts.Count("TuneToSignal"), 1);
   QTest::mouseClick(t.w().controls().FFTBox, Qt::RightButton, {}, QPoint(x, 10));
   EXPECT_TRUE(parts.Has("ReplayLastAudio 60"));
