@@ -21,7 +21,7 @@ TCaptureFiles::TCaptureFiles(TextCaptureStream& textFile, MessageBoxSink& boxes,
 
 void TCaptureFiles::ShowCaptureStatus() {
   l_->window.SetPanelText(
-      4, CaptureStatusText(streams_.TextCaptureOn(), streams_.KissCaptureOn(), wave_.WaveCaptureOn()));
+      kCapturePanel, CaptureStatusText(streams_.TextCaptureOn(), streams_.KissCaptureOn(), wave_.WaveCaptureOn()));
 }
 
 void TCaptureFiles::OpenBufferInEditor() {

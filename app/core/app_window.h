@@ -1,13 +1,13 @@
 #pragma once
 #include <string_view>
 
+#include "app/core/status_panels.h"
 #include "engine/engine_window.h"
 
 namespace vestrel {
 
 // The main window as the app's parts see it: what the engine needs of it, and the status bar's
-// panels the parts fill themselves (2 TX frequency, 4 capture state, 5 RX frequency, 6 RX shift,
-// 7 unshift on space, 8 tune by, 10 beacon, 11 free playback buffers). The engine's own facts
+// panels the parts fill themselves (app/core/status_panels.h names them). The engine's own facts
 // reach their panels through its EngineStatus (app/core/engine_status_view.h). GUI thread only.
 class AppWindow : public EngineWindow {
  public:

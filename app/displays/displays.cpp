@@ -304,7 +304,7 @@ void TDisplays::UpdatePanels() {
       HzText(rx * kUnitsToHz),
       single ? std::string() : HzText((params.RxTone[1] - params.RxTone[0]) * kUnitsToHz),
       HzText(tx * UsableTxRate(links_.engine->rates.OutSamplingFreq) / kUnitsPerCycle)};
-  static constexpr std::array<int, 3> kPanels = {5, 6, 2};
+  static constexpr std::array<int, 3> kPanels = {kRxFrequencyPanel, kRxShiftPanel, kTxFrequencyPanel};
   for (size_t i = 0; i < text.size(); ++i) {
     if (text[i] != panelText_[i]) {
       panelText_[i] = text[i];

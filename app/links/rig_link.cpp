@@ -31,12 +31,12 @@ RigServer& TRigLink::MakeServer() {
 
 void TRigLink::SetTuneByPanel(std::string_view text) {
   tuneBy_ = std::string(text);
-  if (!notKeyed_) l_.window.SetPanelText(8, text);
+  if (!notKeyed_) l_.window.SetPanelText(kTuneByPanel, text);
 }
 
 void TRigLink::SetNotKeyedMark(bool shown) {
   notKeyed_ = shown;
-  l_.window.SetPanelText(8, shown ? std::string_view(kNotKeyedMark) : std::string_view(tuneBy_));
+  l_.window.SetPanelText(kTuneByPanel, shown ? std::string_view(kNotKeyedMark) : std::string_view(tuneBy_));
 }
 
 void TRigLink::SetTxAfcButtonEnabled(bool enabled) {

@@ -14,6 +14,7 @@
 
 #include "app/core/settings_file.h"
 #include "app/core/setup_tables.h"
+#include "app/core/status_panels.h"
 #include "app/setup/setup_form.h"
 #include "app/window/engine_driver.h"
 #include "app/window/font_dialogs.h"
@@ -672,7 +673,7 @@ void TSetupForm::ApplyTextPage() {
   }
   s.UnshiftOnSpace = Flag(UnshiftOnSpaceBox, s.UnshiftOnSpace);
   engine.baudot.UnshiftOnSpace = s.UnshiftOnSpace != 0 ? 1 : 0;
-  l_.window.SetPanelText(7, s.UnshiftOnSpace != 0 ? "UoS" : "");
+  l_.window.SetPanelText(kUnshiftOnSpacePanel, s.UnshiftOnSpace != 0 ? "UoS" : "");
   const int extended = Flag(ExtendedBaudotBox, s.ExtendedBaudot);
   if (extended != s.ExtendedBaudot) {
     s.ExtendedBaudot = extended;

@@ -490,7 +490,7 @@ void TTransmitControl::MarkTransmitting() {
 void TTransmitControl::AnnounceStart() {
   l_.window.Post(WM_WAVEOUT_DONE);  // starts the audio pump
   l_.logger.NotifyCommand(111);
-  if (l_.beaconOn) l_.window.SetPanelText(10, "BEA:W");
+  if (l_.beaconOn) l_.window.SetPanelText(kBeaconPanel, "BEA:W");
 }
 
 void TTransmitControl::SetTransmit(bool on) {

@@ -71,7 +71,7 @@ void TRxForm::FreeBufferPanel() {
   const int free = kPlaybackBuffers - static_cast<int>(engineDriver_->PlaybackBuffersQueued());
   // A rise by exactly one is not shown: the count flickers by one while transmitting.
   if (free < LastFreeBuffers || free >= LastFreeBuffers + 2) {
-    SetPanelText(11, "FrB: " + std::to_string(free));
+    SetPanelText(kFreeBuffersPanel, "FrB: " + std::to_string(free));
     LastFreeBuffers = free;
   }
 }
@@ -113,7 +113,7 @@ void TRxForm::Timer1Timer() {
     BeaconSeconds = 0;
   } else {
     if (TickCounter == 0 && BeaconOn && BeaconSeconds == 0) {
-      SetPanelText(10, "BEA:" + std::to_string(settings_.BeaconPeriod));
+      SetPanelText(kBeaconPanel, "BEA:" + std::to_string(settings_.BeaconPeriod));
     }
     ++TickCounter;
   }
@@ -122,11 +122,11 @@ void TRxForm::Timer1Timer() {
     if (BeaconOn) {
       ++BeaconSeconds;
       if (BeaconSeconds < settings_.BeaconPeriod) {
-        SetPanelText(10, "BEA:" + std::to_string(settings_.BeaconPeriod - BeaconSeconds));
+        SetPanelText(kBeaconPanel, "BEA:" + std::to_string(settings_.BeaconPeriod - BeaconSeconds));
       } else {
         BeaconSeconds = 0;
         RunMacro(36);
-        SetPanelText(10, "BEA:W");
+        SetPanelText(kBeaconPanel, "BEA:W");
       }
     }
     if (!Transmitting()) rig_->AdjustSplit();
@@ -256,10 +256,10 @@ void TRxForm::BeaconButtonClick() {
   BeaconButton->setChecked(BeaconOn);
   if (BeaconOn) {
     RunMacro(36);
-    SetPanelText(10, "BEA:W");
+    SetPanelText(kBeaconPanel, "BEA:W");
     logger_.NotifyCommand(125);
   } else {
-    SetPanelText(10, " ");
+    SetPanelText(kBeaconPanel, " ");
     logger_.NotifyCommand(124);
   }
 }
@@ -285,7 +285,7 @@ void TRxForm::SwitchBeacon(bool on) {
   BeaconSeconds = settings_.BeaconPeriod - 1;
   BeaconOn = true;
   BeaconButton->setChecked(true);
-  SetPanelText(10, "BEA:W");
+  SetPanelText(kBeaconPanel, "BEA:W");
   logger_.NotifyCommand(kLinkBeaconOn);
 }
 
@@ -293,7 +293,7 @@ void TRxForm::StopBeacon() {
   BeaconSeconds = 0;
   BeaconOn = false;
   BeaconButton->setChecked(false);
-  SetPanelText(10, " ");
+  SetPanelText(kBeaconPanel, " ");
   logger_.NotifyCommand(kLinkBeaconOff);
 }
 

@@ -62,7 +62,7 @@ void TRxForm::ApplyLoadedSettings() {
   ApplyTuningSettings();
   BeaconUpDown->setValue(s.BeaconPeriod);
   if (s.DoFastSync != 0) SetMenuChecked("Fast Sync", true);
-  if (s.UnshiftOnSpace != 0) SetPanelText(7, "UoS");
+  if (s.UnshiftOnSpace != 0) SetPanelText(kUnshiftOnSpacePanel, "UoS");
   display_.SetZoom(p.Zoom);
   ShowOscillogram(s.OscShow != 0);
   ShowEditFields(s.EditFieldsShow != 0);
