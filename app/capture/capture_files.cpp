@@ -20,8 +20,8 @@ TCaptureFiles::TCaptureFiles(TextCaptureStream& textFile, MessageBoxSink& boxes,
     : wave_(*this, boxes, dialogs, clock), streams_(*this, boxes, dialogs, opener, textFile) {}
 
 void TCaptureFiles::ShowCaptureStatus() {
-  l_->window.SetPanelText(
-      kCapturePanel, CaptureStatusText(streams_.TextCaptureOn(), streams_.KissCaptureOn(), wave_.WaveCaptureOn()));
+  l_->window.SetPanelText(kCapturePanel, CaptureStatusText(streams_.TextCaptureOn(), streams_.KissCaptureOn(),
+                                                           wave_.WaveCaptureOn()));
 }
 
 void TCaptureFiles::OpenBufferInEditor() {
