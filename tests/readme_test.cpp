@@ -223,13 +223,21 @@ TEST(Readme, XvfbRunRunShRunsTheProgramOnAVirtualScreen) {
            " XDG_CONFIG_HOME=" + ShellQuote(dir.path().string()) + " VESTREL_ZOZARIRI_PREFIX=" +
            kExchangePrefix + " " + cmd + " > " + ShellQuote(log.string()) + " 2>&1"});
   ASSERT_TRUE(run.Started());
+  // The bounds below only guard against a hang: on a loaded machine the set-up's package check,
+  // the build's check and the window's start may each take minutes.
   pid_t program = 0;
-  for (int i = 0; i < 3000 && program == 0; ++i) {  // the set-up and the build have nothing to do
-    const std::vector<pid_t> found = test::ChildrenNamed(run.Pid(), "vestrel");
-    program = found.empty() ? 0 : found.front();
-    if (program == 0) std::this_thread::sleep_for(100ms);
-  }
-  ASSERT_NE(program, 0) << test::ReadWholeFile(log.string());
+  const bool started = test::WaitFor(
+      [&] {
+        const std::vector<pid_t> found = test::ChildrenNamed(run.Pid(), "vestrel");
+        program = found.empty() ? 0 : found.front();
+        // xvfb-run ended (a zombie until reaped): the set-up or the build failed.
+        const std::string stat = test::ReadProcFile("/proc/" + std::to_string(run.Pid()) + "/stat");
+        const size_t close = stat.rfind(')');
+        const bool ended = close == std::string::npos || stat.compare(close, 3, ") Z") == 0;
+        return program != 0 || ended;
+      },
+      std::chrono::seconds(900));
+  ASSERT_TRUE(started && program != 0) << test::ReadWholeFile(log.string());
   // Its window shows on the virtual screen (by then it ends in order on SIGTERM).
   std::string display;
   // The program may already have gone (it failed): its environment then reads as empty.
@@ -237,11 +245,9 @@ TEST(Readme, XvfbRunRunShRunsTheProgramOnAVirtualScreen) {
   for (std::string var; std::getline(environ, var, '\0');) {
     if (var.rfind("DISPLAY=", 0) == 0 || var.rfind("XAUTHORITY=", 0) == 0) display += ShellQuote(var) + " ";
   }
-  bool shown = false;
-  for (int i = 0; i < 600 && !shown; ++i) {
-    shown = test::RunTool("env " + display + "xwininfo -name Vestrel").exitCode == 0;
-    if (!shown) std::this_thread::sleep_for(100ms);
-  }
+  const bool shown = test::WaitFor(
+      [&] { return test::RunTool("env " + display + "xwininfo -name Vestrel").exitCode == 0; },
+      std::chrono::seconds(300));
   EXPECT_TRUE(shown) << test::ReadWholeFile(log.string());
   kill(program, SIGTERM);
   EXPECT_EQ(run.Wait(60s), 0) << test::ReadWholeFile(log.string());
@@ -257,7 +263,7 @@ test::ToolResult RunBesideTheProgram(const std::string& cmd) {
                               ShellQuote((dir.path() / "VESTREL.INI").string());
   const std::string script =
       program +
-      " 2> /dev/null & p=$!; for i in $(seq 300); do dbus-send --session --print-reply "
+      " 2> /dev/null & p=$!; for i in $(seq 1500); do dbus-send --session --print-reply "
       "--dest=org.freedesktop.DBus /org/freedesktop/DBus org.freedesktop.DBus.NameHasOwner "
       "string:vestrel.Vestrel 2> /dev/null | grep -q true && break; sleep 0.2; done; " +
       cmd + "; s=$?; kill -TERM $p; wait $p; exit $s";
