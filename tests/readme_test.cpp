@@ -245,9 +245,9 @@ TEST(Readme, XvfbRunRunShRunsTheProgramOnAVirtualScreen) {
   for (std::string var; std::getline(environ, var, '\0');) {
     if (var.rfind("DISPLAY=", 0) == 0 || var.rfind("XAUTHORITY=", 0) == 0) display += ShellQuote(var) + " ";
   }
-  const bool shown = test::WaitFor(
-      [&] { return test::RunTool("env " + display + "xwininfo -name Vestrel").exitCode == 0; },
-      std::chrono::seconds(300));
+  const bool shown =
+      test::WaitFor([&] { return test::RunTool("env " + display + "xwininfo -name Vestrel").exitCode == 0; },
+                    std::chrono::seconds(300));
   EXPECT_TRUE(shown) << test::ReadWholeFile(log.string());
   kill(program, SIGTERM);
   EXPECT_EQ(run.Wait(60s), 0) << test::ReadWholeFile(log.string());
