@@ -1,3 +1,4 @@
+// ctest-labels: unit tsan
 // When the memo lays its paragraphs out: at once, in background slices that the format thread
 // asks for (a slice ends when 25 ms have passed on the memo's clock), or for another surface.
 #include <gtest/gtest.h>
