@@ -116,17 +116,17 @@ TEST(FormatThread, AtTheApplicationsEndASliceAsksForNoMore) {
   auto m = std::make_unique<TStyledMemo>();
   m->setClock(&clock);
   m->CreateHandle(w);
+  // The window's creation asked for a slice: handed over before the load, it leaves the load's
+  // signal the only one on its way.
+  ASSERT_TRUE(w.WaitForFormatRequest(10000));
+  ASSERT_EQ(w.DeliverFormatRequests(*m), 1);
   Load(*m, Text(3000, "end"));
   ASSERT_TRUE(w.WaitForFormatRequest(10000));
   w.terminating = true;
-  // The slices run that were asked for (a signal of the load may still bring one more), and
-  // none asks for another.
-  int slices = 0;
-  while (w.WaitForFormatRequest(100)) slices += w.DeliverFormatRequests(*m);
-  EXPECT_GE(slices, 1);
-  EXPECT_LE(slices, 2);
+  // The slice that was asked for runs, and asks for no other.
+  EXPECT_EQ(w.DeliverFormatRequests(*m), 1);
   EXPECT_LT(m->getFormatCompleted(), 100);
-  m.reset();  // signals the thread and waits for it
+  m.reset();  // signals the thread and waits for it: whatever it posted has arrived
   EXPECT_TRUE(w.TakeFormatRequests().empty());
 }
 

@@ -1,3 +1,4 @@
+// ctest-labels: unit tsan
 // When the memo lays its paragraphs out: at once, in background slices that the format thread
 // asks for (a slice ends when 25 ms have passed on the memo's clock), or for another surface.
 #include <gtest/gtest.h>
@@ -78,7 +79,12 @@ TEST(StyledMemoFormat, BackgroundSlicesReachTheSameLinesAsImmediateMode) {
   Load(a.m, text);
   Memo b(umBackground);
   ASSERT_TRUE(b.m.FormatThreadRunning());
-  b.w.TakeFormatRequests();  // what the window's creation asked for
+  // The window's creation asked for a slice. The thread counts that request as on its way until
+  // the memo takes it, so it is handed over, not dropped: dropped, it left the thread asking for
+  // no other, and the text below was never laid out. Handed over before the load, it also leaves
+  // the load's signal the only one, so each request below is a slice's own.
+  ASSERT_TRUE(b.w.WaitForFormatRequest(10000));
+  ASSERT_EQ(b.w.DeliverFormatRequests(b.m), 1);
   Load(b.m, text);
   const int32_t afterLoad = b.m.getFormatCompleted();
   EXPECT_LT(afterLoad, 5);  // the load returns with little laid out
@@ -98,13 +104,12 @@ TEST(StyledMemoFormat, BackgroundSlicesReachTheSameLinesAsImmediateMode) {
   EXPECT_EQ(Layout(b.m), Layout(a.m));
   EXPECT_EQ(b.m.Store().LastUnformatted, -1);
   EXPECT_EQ(StoreFault(b.m.Store()), "");
-  // The work done, a signal that was still on its way brings one more request at most, which
-  // finds nothing to do and asks for no other.
-  if (b.w.WaitForFormatRequest(50)) {
-    EXPECT_EQ(b.w.DeliverFormatRequests(b.m), 1);
-  }
+  // The work done, the last slice asked for no other: once the thread is let go (every request
+  // it made has then arrived), none waits.
+  b.m.setUpdateMode(umOnNeed);
+  ASSERT_FALSE(b.m.FormatThreadRunning());
+  EXPECT_TRUE(b.w.TakeFormatRequests().empty());
   EXPECT_EQ(b.m.getFormatCompleted(), 100);
-  EXPECT_FALSE(b.w.WaitForFormatRequest(50));
 }
 
 TEST(StyledMemoFormat, AnEditInBackgroundModeLaysOutTheRestInSlices) {

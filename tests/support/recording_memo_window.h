@@ -71,7 +71,9 @@ class RecordingMemoWindow : public MemoWindow {
     return requestsCv_.wait_for(lock, std::chrono::milliseconds(timeoutMs),
                                 [this] { return !requests_.empty(); });
   }
-  // Takes the requests that have arrived, oldest first.
+  // Takes the requests that have arrived, oldest first, without handing them to the memo. A
+  // format thread counts its request as on its way until the memo takes it (RequestTaken): one
+  // taken here and dropped leaves that thread asking for no other slice.
   std::vector<uintptr_t> TakeFormatRequests() {
     std::lock_guard lock(requestsMutex_);
     std::vector<uintptr_t> out(requests_.begin(), requests_.end());

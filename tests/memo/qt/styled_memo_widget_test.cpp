@@ -296,8 +296,9 @@ TEST(StyledMemoWidget, FormatRequestsArriveAsEvents) {
   t.w.LoadFromStream(stream);
   ASSERT_TRUE(t.w.FormatThreadRunning());
   EXPECT_LT(t.w.getFormatCompleted(), 100);  // the load leaves it to the slices
-  for (int i = 0; i < 500 && t.w.getFormatCompleted() < 100; ++i) QTest::qWait(10);
-  EXPECT_EQ(t.w.getFormatCompleted(), 100);
+  // The slices run as the events arrive; the bound only guards against a hang.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return t.w.getFormatCompleted() == 100; }, 10000))
+      << "formatting stopped at " << t.w.getFormatCompleted();
 }
 
 // The right button's release opens the memo's menu where it came up; the context-menu key opens
