@@ -140,7 +140,7 @@ void TAppParts::Build(const TAppWindowControls& c, const TAppWindowHosts& hosts)
                   hosts.bus});
   }
   // The block modes' message files are named by their start time.
-  engine->blockCapture.clock = &clock;
+  engine->SetBlockMessageClock(&clock);
   // Received packet frames are also written to the KISS capture file while it is open.
   engine->packetOutput.SetCaptureOutput(capture.KissCapture());
   // Received packet frames leave as KISS through the exchange library's link and the port.

@@ -383,8 +383,9 @@ class TRxForm : public QMainWindow,
   TRxFormControls& controls() { return *this; }
   const TRxFormControls& controls() const { return *this; }
 
-  static constexpr int kMaxAfcDeviationSteps = 100;
-  static constexpr int kMaxAfcLimitHz = 4000;
+  // The local up-down counts 5 Hz steps ("AfcDeviation").
+  static constexpr int kMaxAfcDeviationSteps = TFrequencyControl::kMaxLocalDeviationHz / 5;
+  static constexpr int kMaxAfcLimitHz = TFrequencyControl::kMaxGlobalDeviationHz;
 
   static constexpr int kMacroButtonHeight = 22;
   static constexpr int kOscillogramHeight = 15;

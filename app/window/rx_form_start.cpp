@@ -162,10 +162,11 @@ void TRxForm::StartEngine() {
   // Rig control, then the sound input (and the output too in full duplex).
   rig_->Open();
   if (ShutdownDone != 0) return;
-  engine_->tx.SoundDevicesBusy = true;
-  sound_->OpenSoundInput();
-  if (settings_.UseDuplex != 0 && ShutdownDone == 0) sound_->OpenSoundOutput();
-  engine_->tx.SoundDevicesBusy = false;
+  {
+    const TEngine::SoundDeviceSwitch busy(*engine_);
+    sound_->OpenSoundInput();
+    if (settings_.UseDuplex != 0 && ShutdownDone == 0) sound_->OpenSoundOutput();
+  }
   if (ShutdownDone != 0) {
     // Closed while a device failure was shown.
     sound_->CloseSoundInput();
