@@ -758,6 +758,7 @@ void TSetupForm::ApplyOtherPage() {
   s.BinaryTransfer = Flag(BinaryTransferBox, s.BinaryTransfer);
   s.PutTimeToFile = Flag(PutTimeToFileBox, s.PutTimeToFile);
   s.SavePs2x5 = Flag(SavePs2x5Box, s.SavePs2x5);
+  engine.SetSaveBlockMessages(s.SavePs2x5 != 0);
 }
 
 }  // namespace vestrel
