@@ -20,8 +20,12 @@
 
 namespace vestrel {
 
-SettingsTargets TRxForm::Targets() {
-  return {settings_, macroTable_, engine_->modeSwitch.ModeReportNames, engine_->modeSwitch.ReportModeWhenChanged};
+TRxForm::ModeReportCopy TRxForm::ModeReport() const {
+  return {engine_->modeSwitch.ModeReportNames, engine_->modeSwitch.ReportModeWhenChanged};
+}
+
+SettingsTargets TRxForm::Targets(ModeReportCopy& report) {
+  return {settings_, macroTable_, report.names, report.whenChanged};
 }
 
 void TRxForm::ShowDefaultDirectoryNotice(const std::string& notice) {
@@ -180,7 +184,8 @@ void TRxForm::ShowSaveFailure(const std::string& error) {
 
 bool TRxForm::SaveSettings() {
   TakeSettingsFromControls();
-  const std::string error = settingsPart_.SaveSettings(CommandLine.settingsPath, Targets());
+  ModeReportCopy report = ModeReport();
+  const std::string error = settingsPart_.SaveSettings(CommandLine.settingsPath, Targets(report));
   if (!error.empty()) ShowSaveFailure(error);
   return error.empty();
 }

@@ -100,7 +100,10 @@ void TRxForm::UpdateMacroButtonHints() {
 
 void TRxForm::StartEngine() {
   FillMacroButtonTable();
-  settingsPart_.LoadSettings(CommandLine.settingsPath, Targets());
+  ModeReportCopy report = ModeReport();
+  settingsPart_.LoadSettings(CommandLine.settingsPath, Targets(report));
+  engine_->SetModeReportNames(report.names);
+  engine_->SetReportModeWhenChanged(report.whenChanged);
   ApplyLoadedSettings();
   callsigns_->SetOwnCall(settings_.MyCall);
   // The loaded port set opens the keying port (a failure shows a box).
