@@ -79,7 +79,7 @@ std::string Alternatives(const std::set<std::string>& names) {
 // The names that stand for the engine: whatever is declared as a TEngine reference, pointer or
 // owner ("TEngine& engine", "TEngine* engine_", "unique_ptr<TEngine> engine", "TEngine& Engine()").
 void CollectEngineNames(const std::string& code, std::set<std::string>& names) {
-  static const std::regex declared(R"(\bTEngine\s*(?:>\s*)?[&*]?\s*(?:const\s*)?(\w+))");
+  static const std::regex declared(R"(\bTEngine\b\s*(?:>\s*)?[&*]?\s*(?:const\s*)?(\w+))");
   for (auto it = std::sregex_iterator(code.begin(), code.end(), declared); it != std::sregex_iterator(); ++it)
     if ((*it)[1] != "const") names.insert((*it)[1]);
 }
