@@ -163,6 +163,10 @@ void TEngineDriver::SetTxAfc(bool on) {
   engine_.SetTxAfc(on);
 }
 
+void TEngineDriver::ResumeDisplays() {
+  engine_.ResumeDisplays();
+}
+
 void TEngineDriver::SetSquelch(bool on) {
   engine_.SetSquelch(on);
 }
