@@ -135,12 +135,11 @@ void TAppParts::Build(const TAppWindowControls& c, const TAppWindowHosts& hosts)
   own.engine = std::make_unique<TEngine>(hosts.engineWindow, *rxSink);
   engine = own.engine.get();
   if (auto* link = dynamic_cast<TLoggerLink*>(own.logger.get())) {
-    link->Attach({settings_, c.qso, c.input, engine->display, engine->params,
-                  engine->modeSwitch.ModeReportNames, boxes, automation, *callsigns, hosts.commands,
-                  hosts.bus});
+    link->Attach(
+        {settings_, c.qso, c.input, *engine, boxes, automation, *callsigns, hosts.commands, hosts.bus});
   }
   // The block modes' message files are named by their start time.
-  engine->blockCapture.clock = &clock;
+  engine->SetBlockMessageClock(&clock);
   // Received packet frames are also written to the KISS capture file while it is open.
   engine->packetOutput.SetCaptureOutput(capture.KissCapture());
   // Received packet frames leave as KISS through the exchange library's link and the port.
@@ -227,7 +226,6 @@ void TAppParts::Build(const TAppWindowControls& c, const TAppWindowHosts& hosts)
                                                                     e.TxQueue,
                                                                     e.SentEcho,
                                                                     e.params,
-                                                                    e.display,
                                                                     *driver,
                                                                     *sound,
                                                                     settings_,

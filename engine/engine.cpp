@@ -1,5 +1,9 @@
 #include "engine/engine.h"
 
+#include <algorithm>
+
+#include "engine/frequency_unit.h"
+
 namespace vestrel {
 
 TEngine::TEngine(EngineWindow& window, RxTextSink& rxSink) : window(window), rxSink(rxSink) {
@@ -46,6 +50,69 @@ void TEngine::Start() {
 void TEngine::Shutdown() {
   ps2x5.EndMessage(false);
   ps33x5.EndMessage(false);
+}
+
+void TEngine::DisplayPauseTick(bool windowActive) {
+  if (display.DisplayPause != 0) --display.DisplayPause;
+  if (!windowActive) display.DisplayPause = 0;
+}
+
+int TEngine::SetZoom(int zoom) {
+  params.Zoom = ValidZoom(zoom);
+  return params.Zoom;
+}
+
+bool TEngine::DragSpectrum(int& startX, int x) {
+  const bool moved = DragSpectrumCentre(params, startX, x);
+  if (moved) display.FrequencyScaleChanged = 1;
+  return moved;
+}
+
+TEngine::AfcDeviationHz TEngine::SetAfcDeviation(int32_t localHz, int32_t globalHz) {
+  freq.LocalDeviationHz = std::clamp(localHz, 0, TFrequencyControl::kMaxLocalDeviationHz);
+  freq.GlobalDeviationHz = std::clamp(globalHz, 0, TFrequencyControl::kMaxGlobalDeviationHz);
+  return AfcDeviation();
+}
+
+bool TEngine::SetReverse(bool on) {
+  params.Reverse = on ? 1 : 0;
+  return params.Reverse != 0;
+}
+
+double TEngine::SetInputRate(double cardRate) {
+  if (rxBlocks.InputResampler.Setup(cardRate, kRxRate)) {
+    rates.SamplingFreq = cardRate;
+  } else {
+    rxBlocks.InputResampler.Setup(kRxRate, kRxRate);
+    rates.SamplingFreq = kRxRate;
+  }
+  return rates.SamplingFreq;
+}
+
+double TEngine::SetOutputRate(double rate) {
+  rates.OutSamplingFreq = rate;
+  return UsableTxRate(rate);
+}
+
+void TEngine::ClearLevels() {
+  levels.Levels.fill(0.0);
+  levels.LevelRingFresh = 0;
+}
+
+void TEngine::SetExtendedBaudot(bool on) {
+  tx.ExtendedBaudot = on;
+  baudot.ExtendedBaudot = on ? 1 : 0;
+  // Without the third register a code set's third shift means nothing.
+  if (!on) baudot.ResetThird();
+}
+
+void TEngine::ForceBaudotCase(bool figures) {
+  if (figures) {
+    baudot.BaudotShift = kBaudotFiguresOffset;
+    baudot.BaudotThird = 0;
+  } else {
+    baudot.BaudotShift = 0;
+  }
 }
 
 }  // namespace vestrel

@@ -66,6 +66,98 @@ class TEngine {
   void SetAmtorFastSync(bool on) { amtorFec.AmtorFastSync = on ? 1 : 0; }
   bool AmtorFastSync() const { return amtorFec.AmtorFastSync != 0; }
 
+  // The window changes the engine through the calls below, never by writing its members; each
+  // returns what it applied where the engine clamps or normalises what it is given.
+
+  // The mode record as the settings file gives it, before the engine starts (no device thread
+  // reads it yet).
+  void SetModemParams(const TModemParams& p) { params = p; }
+
+  // The displays: a pause in 100 ms ticks (menus and dialogs), and its end.
+  void PauseDisplays(int ticks) { display.DisplayPause = ticks; }
+  void ResumeDisplays() { display.DisplayPause = 0; }
+  // One 100 ms tick of the pause; it ends at once while the window is not the active one.
+  void DisplayPauseTick(bool windowActive);
+  // The spectrum zoom, 1..5 (ValidZoom); returns the zoom applied.
+  int SetZoom(int zoom);
+  // A drag of the spectrum from startX to x (DragSpectrumCentre): when the centre moved, the
+  // frequency scale is marked for a redraw. True when it moved.
+  bool DragSpectrum(int& startX, int x);
+  // The spectrum display has laid out the scale the last change asked for.
+  void FrequencyScaleRedrawn() { display.FrequencyScaleChanged = 0; }
+
+  // Tuning: the AFC deviation limits in Hz, each clamped to 0..its up-down's maximum; returns
+  // the pair applied.
+  struct AfcDeviationHz {
+    int32_t local = 0;
+    int32_t global = 0;
+    bool operator==(const AfcDeviationHz&) const = default;
+  };
+  AfcDeviationHz SetAfcDeviation(int32_t localHz, int32_t globalHz);
+  AfcDeviationHz AfcDeviation() const { return {freq.LocalDeviationHz, freq.GlobalDeviationHz}; }
+  // The "A&FC", "TxAFC" and "SQL" buttons and the setting "AfcAtClick".
+  void SetAfc(bool on) { rxBlocks.AfcOn = on ? 1 : 0; }
+  void SetTxAfc(bool on) { freq.TxAfc = on ? 1 : 0; }
+  void SetSquelch(bool on) { rxBlocks.IsSquelch = on ? 1 : 0; }
+  void SetAfcAtClick(bool on) { freq.AfcAtClick = on ? 1 : 0; }
+  // The "Reverse" button: mark and space swapped. Returns the state applied.
+  bool SetReverse(bool on);
+
+  // The calibrated card rates. The capture rate is the one the input converter takes to
+  // 11025 samples/s; one it refuses gives way to the nominal rate. Returns the rate applied.
+  double SetInputRate(double cardRate);
+  // The output rate is kept as given; returns the rate the transmit tones are synthesised at
+  // (UsableTxRate: the nominal one for anything that is no sample rate).
+  double SetOutputRate(double rate);
+
+  // The demodulator levels of the tuning displays: the whole ring cleared, or only the mark
+  // that new levels have come since the oscillogram last read them.
+  void ClearLevels();
+  void LevelsShown() { levels.LevelRingFresh = 0; }
+
+  // While one lives, the sound devices are being switched: no pump runs and no playback
+  // message is posted.
+  class SoundDeviceSwitch {
+   public:
+    explicit SoundDeviceSwitch(TEngine& engine) : tx_(engine.tx) { tx_.SoundDevicesBusy = true; }
+    ~SoundDeviceSwitch() { tx_.SoundDevicesBusy = false; }
+    SoundDeviceSwitch(const SoundDeviceSwitch&) = delete;
+    SoundDeviceSwitch& operator=(const SoundDeviceSwitch&) = delete;
+
+   private:
+    TTxState& tx_;
+  };
+  // The program is closing: the device threads stop feeding the engine.
+  void SetClosing() { tx.EngineClosing = true; }
+
+  // Transmit settings (keys of the settings file) and the CW line state of TModemParams.
+  void SetDuplex(bool on) { tx.UseDuplex = on; }
+  void SetNoDittle(bool on) { tx.NoDittle = on; }
+  void SetRxAtFreeBuffer(bool on) { tx.RxAtFreeBuffer = on; }
+  void SetUseTxD(bool on) { tx.UseTxD = on; }
+  void SetOutputCardChannel(int32_t channel) { tx.OutputCardChannel = channel; }
+  void SetTxLineState(int32_t state) { params.TxLineState = state; }
+
+  // Baudot: the code set (0..3); the receiver's and transmitter's options; the receive
+  // register forced to figures (out of the third register) or to letters.
+  void SetBaudotCodeSet(int32_t codeSet) { params.BaudotCodeSet = codeSet; }
+  void SetUnshiftOnSpace(bool on) { baudot.UnshiftOnSpace = on ? 1 : 0; }
+  // Both sides; switched off, the receiver also leaves the third register.
+  void SetExtendedBaudot(bool on);
+  void ForceBaudotCase(bool figures);
+
+  // Received packet frames out as KISS ("AX25"), and the block modes' message files: whether
+  // they are kept ("SavePs2x5") and the clock that names them.
+  void SetKissOutput(bool on) { packetOutput.IsKISS = on; }
+  void SetSaveBlockMessages(bool on) { blockCapture.save = on; }
+  void SetBlockMessageClock(Clock* clock) { blockCapture.clock = clock; }
+
+  // The logger's mode report: on every mode switch ("WhenChanged"), and the names it uses.
+  void SetReportModeWhenChanged(bool on) { modeSwitch.ReportModeWhenChanged = on; }
+  void SetModeReportNames(const std::array<std::string, kModeCount>& names) {
+    modeSwitch.ModeReportNames = names;
+  }
+
   EngineWindow& window;
   RxTextSink& rxSink;
 

@@ -60,7 +60,10 @@ class TFrequencyControl final : public AfcTuner {
   TFrequencyControl& operator=(const TFrequencyControl&) = delete;
 
   // Deviation limits, Hz: local ("AfcUpDown", how far one pass may move) and global
-  // ("AfcLimitUpDown", "AFC_Limit", how far from AfcRefBin the AFC may go at all).
+  // ("AfcLimitUpDown", "AFC_Limit", how far from AfcRefBin the AFC may go at all), each at most
+  // what its up-down offers.
+  static constexpr int32_t kMaxLocalDeviationHz = 500;
+  static constexpr int32_t kMaxGlobalDeviationHz = 4000;
   int32_t LocalDeviationHz = 50;
   int32_t GlobalDeviationHz = 300;
   // "TxAFC": the transmit pair follows the receive pair.

@@ -41,4 +41,9 @@ struct TModemParams {
   int32_t Reverse = 0;                 // 35: 1 swaps mark and space
 };
 
+// The spectrum zoom in use for a stored or chosen one: 2..5 as they are, anything else 1.
+inline int ValidZoom(int z) {
+  return z >= 2 && z <= 5 ? z : 1;
+}
+
 }  // namespace vestrel

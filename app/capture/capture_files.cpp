@@ -49,7 +49,7 @@ void TCaptureFiles::SetFileLabel(std::string_view text) {
 }
 
 void TCaptureFiles::SetDisplayPause(int ticks) {
-  l_->engine.display.DisplayPause = ticks;
+  l_->engine.PauseDisplays(ticks);
 }
 
 int32_t TCaptureFiles::UtcOffsetSetting() const {

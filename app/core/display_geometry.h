@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/core/waterfall_palette.h"
+#include "engine/modem_params.h"
 
 namespace vestrel {
 
@@ -39,7 +40,7 @@ struct DisplayGeometry {
   int scopeSide = 0;
 
   // Zoom 2..5 stays, anything else is 1.
-  static int ValidZoom(int z) { return z >= 2 && z <= 5 ? z : 1; }
+  static int ValidZoom(int z) { return vestrel::ValidZoom(z); }
   // x of bin 55 in the spectrum's own columns: z (width / 2z - c + 55).
   int Origin() const { return zoom * (spectrumWidth / (2 * zoom) - centreBin + kFirstBin); }
   int BinX(int bin) const { return Origin() + (bin - kFirstBin) * zoom; }

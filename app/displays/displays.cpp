@@ -113,8 +113,7 @@ void TDisplays::BuildWaterfallPalette() {
 }
 
 void TDisplays::SetZoom(int zoom) {
-  const int z = DisplayGeometry::ValidZoom(zoom);
-  if (links_.engine != nullptr) links_.engine->params.Zoom = z;
+  const int z = links_.engine != nullptr ? links_.engine->SetZoom(zoom) : DisplayGeometry::ValidZoom(zoom);
   if (links_.window != nullptr) {
     for (int k = 1; k <= 5; ++k) {
       links_.window->SetMenuChecked(std::to_string(k) + ":1 (Alt-" + std::to_string(k) + ")", k == z);
@@ -132,7 +131,7 @@ bool TDisplays::Layout(bool waterfall) {
                        engine.params.FFTCenterFreq != geometry_.centreBin;
   if (!changed) return w > 0 && h > 0 && geometry_.spectrumWidth > 0;
   relayout_ = false;
-  links_.engine->display.FrequencyScaleChanged = 0;
+  links_.engine->FrequencyScaleRedrawn();
   boxW_ = w;
   boxH_ = h;
   waterfallLaidOut_ = waterfall;
@@ -414,7 +413,7 @@ bool TDisplays::eventFilter(QObject* watched, QEvent* e) {
     relayout_ = true;
   } else if (type == QEvent::MouseButtonRelease && watched == links_.strip && links_.engine != nullptr) {
     // A click in the strip ends a display pause.
-    links_.engine->display.DisplayPause = 0;
+    links_.engine->ResumeDisplays();
   } else if (type == QEvent::MouseButtonRelease && watched == scaleImage_ && links_.scaleMouseUp) {
     links_.scaleMouseUp();
   }

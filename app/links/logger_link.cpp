@@ -12,8 +12,7 @@
 #include "app/links/message_bus.h"
 #include "app/window/message_boxes.h"
 #include "app/window/qso_panel.h"
-#include "engine/display_flags.h"
-#include "engine/modem_params.h"
+#include "engine/engine.h"
 #include "memo/code_pages.h"
 #include "memo/qt/styled_memo_widget.h"
 #include "platform/ini_file.h"
@@ -167,7 +166,7 @@ void TLoggerLink::ExportQsoField(const std::string& key, const std::string& valu
 
 void TLoggerLink::ClearQsoPanel() {
   const TAppSettings& s = l_->settings;
-  l_->display.DisplayPause = 0;
+  l_->engine.ResumeDisplays();
   qso().SetText(QsoField::kCall, s.CallOnClear);
   qso().SetText(QsoField::kRst, s.RSTOnClear);
   qso().SetText(QsoField::kName, s.NameOnClear);
@@ -212,9 +211,9 @@ void TLoggerLink::ExportCall(const std::string& call) {
 }
 
 std::string TLoggerLink::ModeName() {
-  const int32_t mode = l_->params.Mode;
+  const int32_t mode = l_->engine.params.Mode;
   if (mode < 0 || mode >= kModeCount) return {};
-  return l_->modeReportNames[static_cast<size_t>(mode)];
+  return l_->engine.modeSwitch.ModeReportNames[static_cast<size_t>(mode)];
 }
 
 void TLoggerLink::CallEditExit() {
@@ -241,7 +240,7 @@ void TLoggerLink::PickWord(std::string_view text, QPoint globalPos) {
   }
   if (popup_ == nullptr) SetDefaults();
   popupWord_ = word;
-  l_->display.DisplayPause = 200;
+  l_->engine.PauseDisplays(200);
   popup_->actions().first()->setText(
       QString::fromStdU16String(ToUtf16(ToBytes(word), CodePageOfCharset(l_->settings.RxFont.FontCharset))));
   popup_->popup(globalPos);
@@ -249,7 +248,7 @@ void TLoggerLink::PickWord(std::string_view text, QPoint globalPos) {
 
 void TLoggerLink::ChoosePopupItem(std::string_view item, const std::string& picked) {
   const std::string word = CleanPickedWord(picked);
-  l_->display.DisplayPause = 0;
+  l_->engine.ResumeDisplays();
   if (item == "Copy") {
     ToClipboard(word);
     return;

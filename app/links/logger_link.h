@@ -19,9 +19,8 @@ namespace vestrel {
 
 class MessageBus;
 class MessageBoxSink;
+class TEngine;
 class TQsoPanel;
-struct TDisplayFlags;
-struct TModemParams;
 
 // What the logger link works on, handed to it once the engine and the window's controls exist.
 struct LoggerLinks {
@@ -29,9 +28,7 @@ struct LoggerLinks {
   TQsoPanel& qso;
   QWidget& input;  // Enter in the last field moves here
   // The engine: the display pause, the mode and the logger's names of the modes.
-  TDisplayFlags& display;
-  const TModemParams& params;
-  const std::array<std::string, kModeCount>& modeReportNames;
+  TEngine& engine;
   MessageBoxSink& boxes;
   AutomationPart& automation;
   CallsignPart& callsigns;

@@ -30,7 +30,7 @@ class TFormMacroHost final : public MacroHost {
 
   TxSymbolQueue& Queue() override { return l_->engine.TxQueue; }
   TTxState& Tx() override { return l_->engine.tx; }
-  void SetTxLineState(int32_t state) override { l_->engine.params.TxLineState = state; }
+  void SetTxLineState(int32_t state) override { l_->engine.SetTxLineState(state); }
   int Mode() const override { return l_->engine.params.Mode; }
   bool Transmitting() const override { return l_->commands.Transmitting(); }
   bool Paused() const override { return l_->transmit.Paused(); }

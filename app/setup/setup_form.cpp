@@ -498,18 +498,18 @@ void TSetupForm::SetupOKClick() {
   ApplySetupDialog();
   setWindowFlag(Qt::WindowStaysOnTopHint, false);
   hide();
-  l_.engine.display.DisplayPause = 0;
+  l_.engine.ResumeDisplays();
 }
 
 void TSetupForm::SetupApplyClick() {
   if (applying_) return;
-  l_.engine.display.DisplayPause = 3000;
+  l_.engine.PauseDisplays(3000);
   ApplySetupDialog();
 }
 
 void TSetupForm::SetupSaveClick() {
   if (applying_) return;
-  l_.engine.display.DisplayPause = 3000;
+  l_.engine.PauseDisplays(3000);
   ApplySetupDialog();
   l_.window.SaveSettings();
 }
@@ -519,7 +519,7 @@ void TSetupForm::SetupCancelClick() {
   if (applying_) return;
   setWindowFlag(Qt::WindowStaysOnTopHint, false);
   hide();
-  l_.engine.display.DisplayPause = 0;
+  l_.engine.ResumeDisplays();
 }
 
 void TSetupForm::closeEvent(QCloseEvent* e) {
@@ -529,7 +529,7 @@ void TSetupForm::closeEvent(QCloseEvent* e) {
     e->ignore();
     return;
   }
-  l_.engine.display.DisplayPause = 0;
+  l_.engine.ResumeDisplays();
   e->accept();
 }
 

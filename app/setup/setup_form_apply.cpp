@@ -513,7 +513,7 @@ void TSetupForm::ApplyPorts() {
   ports.ClosePortsToReopen();
   static_cast<KeyingPortSettings&>(s) = k;
   s.UseTxD = useTxD ? 1 : 0;
-  l_.engine.tx.UseTxD = useTxD;
+  l_.engine.SetUseTxD(useTxD);
   ports.SetPttPort(k.PttPortType, k.PttPortNumber, k.PttPin, k.PowerPin1, k.PowerPin2);
   l_.window.SetDataExchangePort(k.ExchangePortNumber);
 }
@@ -548,7 +548,7 @@ void TSetupForm::ApplySoundDevices() {
   l_.window.StopTransmissionNow();
   TEngine& engine = l_.engine;
   SoundControl& sound = l_.sound;
-  engine.tx.SoundDevicesBusy = true;
+  const TEngine::SoundDeviceSwitch busy(engine);
   Pause100Ms();
   sound.CloseSoundOutput();
   sound.CloseSoundInput();
@@ -556,11 +556,10 @@ void TSetupForm::ApplySoundDevices() {
   s.OutSoundCardNumber = output;
   s.InputCardChannel = inChannel;
   s.OutputCardChannel = outChannel;
-  engine.tx.OutputCardChannel = outChannel;
+  engine.SetOutputCardChannel(outChannel);
   l_.driver.SetSoundDevices({input, inChannel, output});
   // The playback device opens again with the next transmission.
   if (!Closing()) sound.OpenSoundInput();
-  engine.tx.SoundDevicesBusy = false;
 }
 
 void TSetupForm::ApplyRates() {
@@ -580,7 +579,7 @@ void TSetupForm::ApplyRates() {
   if (!changed || Closing()) return;
   EngineDriver& driver = l_.driver;
   driver.InitInputConverter(s.SamplingFreq);
-  l_.engine.rates.OutSamplingFreq = s.OutSamplingFreq;
+  l_.engine.SetOutputRate(s.OutSamplingFreq);
   // Every count derived from the rates follows: speed, shift and mode set again.
   driver.ApplySpeedShiftMode();
 }
@@ -591,17 +590,16 @@ void TSetupForm::ApplyDuplex() {
   if (duplex == s.UseDuplex) return;
   s.UseDuplex = duplex;
   TEngine& engine = l_.engine;
-  engine.tx.UseDuplex = duplex != 0;
+  engine.SetDuplex(duplex != 0);
   if (duplex != 0 || Closing()) return;
   // Half duplex: the device the other direction does not use now closes.
-  engine.tx.SoundDevicesBusy = true;
+  const TEngine::SoundDeviceSwitch busy(engine);
   Pause100Ms();
   if (l_.window.Transmitting()) {
     l_.sound.CloseSoundInput();
   } else {
     l_.sound.CloseSoundOutput();
   }
-  engine.tx.SoundDevicesBusy = false;
 }
 
 void TSetupForm::ApplyMoxPage() {
@@ -610,7 +608,7 @@ void TSetupForm::ApplyMoxPage() {
   s.AfcAtClick = Flag(AfcAtMouseBox, s.AfcAtClick);
   s.TxAtKeyboard = Flag(TxAtKeyboardBox, s.TxAtKeyboard);
   s.RxAtFreeBuffer = Flag(RxAtFreeBufferBox, s.RxAtFreeBuffer);
-  l_.engine.tx.RxAtFreeBuffer = s.RxAtFreeBuffer != 0;
+  l_.engine.SetRxAtFreeBuffer(s.RxAtFreeBuffer != 0);
   s.BeaconOffAtClick = Flag(BeaconOffAtClickBox, s.BeaconOffAtClick);
   s.BeaconOffAtMyCall = Flag(BeaconOffAtMyCallBox, s.BeaconOffAtMyCall);
   s.BeaconOffAtTwoCalls = Flag(BeaconOffAtTwoCallsBox, s.BeaconOffAtTwoCalls);
@@ -667,20 +665,17 @@ void TSetupForm::ApplyTextPage() {
     const auto checked =
         std::ranges::find_if(AlphabetButtons, [](const QRadioButton* b) { return b->isChecked(); });
     if (checked != AlphabetButtons.end()) {
-      engine.params.BaudotCodeSet = static_cast<int32_t>(checked - AlphabetButtons.begin());
+      engine.SetBaudotCodeSet(static_cast<int32_t>(checked - AlphabetButtons.begin()));
       s.CodeSet = engine.params.BaudotCodeSet;
     }
   }
   s.UnshiftOnSpace = Flag(UnshiftOnSpaceBox, s.UnshiftOnSpace);
-  engine.baudot.UnshiftOnSpace = s.UnshiftOnSpace != 0 ? 1 : 0;
+  engine.SetUnshiftOnSpace(s.UnshiftOnSpace != 0);
   l_.window.SetPanelText(kUnshiftOnSpacePanel, s.UnshiftOnSpace != 0 ? "UoS" : "");
   const int extended = Flag(ExtendedBaudotBox, s.ExtendedBaudot);
   if (extended != s.ExtendedBaudot) {
     s.ExtendedBaudot = extended;
-    engine.tx.ExtendedBaudot = extended != 0;
-    engine.baudot.ExtendedBaudot = extended != 0 ? 1 : 0;
-    // Without the third register a code set's third shift means nothing.
-    if (extended == 0) engine.baudot.ResetThird();
+    engine.SetExtendedBaudot(extended != 0);
   }
   ContinuousCarrier = ContCarrierBox->isChecked();
   s.BackspaceHandling = Flag(BackspaceHandlingBox, s.BackspaceHandling);
@@ -754,16 +749,17 @@ void TSetupForm::ApplyWaterfall() {
 
 void TSetupForm::ApplyOtherPage() {
   TAppSettings& s = l_.settings;
-  ModeSwitch& modes = l_.engine.modeSwitch;
+  TEngine& engine = l_.engine;
   s.IsKISS = Flag(KissBox, s.IsKISS);
-  l_.engine.packetOutput.IsKISS = s.IsKISS != 0;
+  engine.SetKissOutput(s.IsKISS != 0);
   if (Changed(TimeZoneBox)) s.UTCoffset = TimeZoneItems()[size_t(TimeZoneBox->currentIndex())].value;
-  if (Changed(WhenChangedBox)) modes.ReportModeWhenChanged = WhenChangedBox->isChecked();
+  if (Changed(WhenChangedBox)) engine.SetReportModeWhenChanged(WhenChangedBox->isChecked());
   s.WithCall = Flag(WithCallBox, s.WithCall);
-  modes.ModeReportNames = ReportNames;
+  engine.SetModeReportNames(ReportNames);
   s.BinaryTransfer = Flag(BinaryTransferBox, s.BinaryTransfer);
   s.PutTimeToFile = Flag(PutTimeToFileBox, s.PutTimeToFile);
   s.SavePs2x5 = Flag(SavePs2x5Box, s.SavePs2x5);
+  engine.SetSaveBlockMessages(s.SavePs2x5 != 0);
 }
 
 }  // namespace vestrel

@@ -352,7 +352,7 @@ void TTransmitControl::InputChange() {
 }
 
 void TTransmitControl::InputKeyDown(TMemoKey& key) {
-  l_.display.DisplayPause = 0;
+  l_.driver.ResumeDisplays();
   TypingHold = kTypingHoldTicks;
   KeepCaretAfterSent();
   if (key != kKeyBack) return;
@@ -369,11 +369,11 @@ void TTransmitControl::InputKeyDown(TMemoKey& key) {
 }
 
 void TTransmitControl::InputMouseDown() {
-  l_.display.DisplayPause = 0;
+  l_.driver.ResumeDisplays();
 }
 
 void TTransmitControl::SentClick() {
-  l_.display.DisplayPause = 0;
+  l_.driver.ResumeDisplays();
   input_.setFocus();
 }
 

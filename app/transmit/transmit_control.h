@@ -22,19 +22,18 @@ class SentEchoQueue;
 class SoundControl;
 class StyledMemoWidget;
 class TxSymbolQueue;
-struct TDisplayFlags;
 struct TModemParams;
 struct TTxState;
 
 // What the transmit control works on, handed to it by the window that builds it.
 struct TransmitLinks {
   // The engine: the transmit flags the audio pump reads, the symbol queue, the echo of what
-  // was sent, the mode record, the display pause, and the sound devices with the audio pump.
+  // was sent, the mode record, and its driver (the display pause, the audio pump) with the
+  // sound devices.
   TTxState& tx;
   TxSymbolQueue& queue;
   SentEchoQueue& sentEcho;
   const TModemParams& params;
-  TDisplayFlags& display;
   EngineDriver& driver;
   SoundControl& sound;
   const TAppSettings& settings;

@@ -1,7 +1,6 @@
 #include "app/window/engine_driver.h"
 
 #include "engine/engine.h"
-#include "engine/frequency_unit.h"
 #include "platform/alsa_wave.h"
 
 namespace vestrel {
@@ -40,13 +39,7 @@ TEngineDriver::~TEngineDriver() {
 }
 
 void TEngineDriver::InitInputConverter(double cardRate) {
-  // A rate the converter refuses keeps the nominal one.
-  if (engine_.rxBlocks.InputResampler.Setup(cardRate, kRxRate)) {
-    engine_.rates.SamplingFreq = cardRate;
-  } else {
-    engine_.rxBlocks.InputResampler.Setup(kRxRate, kRxRate);
-    engine_.rates.SamplingFreq = kRxRate;
-  }
+  engine_.SetInputRate(cardRate);
 }
 
 // The PSK shaper starts at 31.25 Bd, until a mode switch sets the mode's rate.
@@ -55,8 +48,7 @@ void TEngineDriver::PrepareConverters() {
 }
 
 void TEngineDriver::ClearLevelRing() {
-  engine_.levels.Levels.fill(0.0);
-  engine_.levels.LevelRingFresh = 0;
+  engine_.ClearLevels();
 }
 
 void TEngineDriver::StartObjects() {
@@ -93,7 +85,7 @@ bool TEngineDriver::LevelsFlagged() const {
 }
 
 void TEngineDriver::ClearLevelsFlag() {
-  engine_.levels.LevelRingFresh = 0;
+  engine_.LevelsShown();
 }
 
 uint32_t TEngineDriver::PlaybackBuffersQueued() const {
@@ -124,16 +116,15 @@ void TEngineDriver::SetSlotTimer(bool on, int32_t intervalMs) {
 }
 
 void TEngineDriver::SetEngineClosing() {
-  engine_.tx.EngineClosing = true;
+  engine_.SetClosing();
 }
 
 void TEngineDriver::ForceFiguresCase() {
-  engine_.baudot.BaudotShift = kBaudotFiguresOffset;
-  engine_.baudot.BaudotThird = 0;
+  engine_.ForceBaudotCase(true);
 }
 
 void TEngineDriver::ForceLettersCase() {
-  engine_.baudot.BaudotShift = 0;
+  engine_.ForceBaudotCase(false);
 }
 
 void TEngineDriver::ShiftRxFrequency(int units) {
@@ -158,7 +149,7 @@ void TEngineDriver::SyncTxFrequencyToRx() {
 }
 
 void TEngineDriver::SetAfc(bool on) {
-  engine_.rxBlocks.AfcOn = on ? 1 : 0;
+  engine_.SetAfc(on);
 }
 
 // The pass the block processor runs in this mode: the pair search or the tone-by-tone pass of
@@ -169,11 +160,15 @@ void TEngineDriver::AfcPassNow() {
 }
 
 void TEngineDriver::SetTxAfc(bool on) {
-  engine_.freq.TxAfc = on ? 1 : 0;
+  engine_.SetTxAfc(on);
+}
+
+void TEngineDriver::ResumeDisplays() {
+  engine_.ResumeDisplays();
 }
 
 void TEngineDriver::SetSquelch(bool on) {
-  engine_.rxBlocks.IsSquelch = on ? 1 : 0;
+  engine_.SetSquelch(on);
 }
 
 void TEngineDriver::SetSquelchPosition(int position) {

@@ -62,6 +62,8 @@ class EngineDriver {
   // One AFC pass of the two-tone modes now (the "afr1" escape), and the TX AFC switch.
   virtual void AfcPassNow() {}
   virtual void SetTxAfc(bool /*on*/) {}
+  // Typing and clicks in the text windows end a display pause.
+  virtual void ResumeDisplays() {}
   // The sound devices, when this driver has them, and the devices and channel they open.
   virtual SoundControl* Sound() { return nullptr; }
   virtual void SetSoundDevices(const SoundSettings&) {}
@@ -107,6 +109,7 @@ class TEngineDriver final : public EngineDriver, private SlotTimerControl {
   void SetSquelchPosition(int position) override;
   void AfcPassNow() override;
   void SetTxAfc(bool on) override;
+  void ResumeDisplays() override;
   SoundControl* Sound() override { return &sound_; }
   void SetSoundDevices(const SoundSettings& s) override { sound_.settings = s; }
 

@@ -503,7 +503,7 @@ bool TRxForm::event(QEvent* e) {
 
 void TRxForm::RxMemoMouseDown() {
   receivedText().SetRxMouseDown(true);
-  engine_->display.DisplayPause = 0;
+  engine_->ResumeDisplays();
 }
 
 void TRxForm::RxMemoMouseUp(int globalX, int globalY) {

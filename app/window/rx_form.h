@@ -383,8 +383,9 @@ class TRxForm : public QMainWindow,
   TRxFormControls& controls() { return *this; }
   const TRxFormControls& controls() const { return *this; }
 
-  static constexpr int kMaxAfcDeviationSteps = 100;
-  static constexpr int kMaxAfcLimitHz = 4000;
+  // The local up-down counts 5 Hz steps ("AfcDeviation").
+  static constexpr int kMaxAfcDeviationSteps = TFrequencyControl::kMaxLocalDeviationHz / 5;
+  static constexpr int kMaxAfcLimitHz = TFrequencyControl::kMaxGlobalDeviationHz;
 
   static constexpr int kMacroButtonHeight = 22;
   static constexpr int kOscillogramHeight = 15;
@@ -406,7 +407,14 @@ class TRxForm : public QMainWindow,
   void BuildMenus();
   QAction* AddItem(QMenu* menu, const char* caption);
   void FillMacroButtonTable();
-  SettingsTargets Targets();
+  // The engine's mode report as the settings file reads and writes it: a copy, which a load
+  // hands back to the engine by its calls.
+  struct ModeReportCopy {
+    std::array<std::string, kModeCount> names;
+    bool whenChanged = false;
+  };
+  ModeReportCopy ModeReport() const;
+  SettingsTargets Targets(ModeReportCopy& report);
   // The loaded settings into the mode record, the engine's flags and the controls; and the
   // controls' state back into the settings before a save.
   void ApplyLoadedSettings();

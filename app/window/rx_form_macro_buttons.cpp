@@ -80,7 +80,7 @@ KeyModifiers TRxForm::HeldModifiers() const { return ModifiersOf(QGuiApplication
 
 void TRxForm::MacroButtonMouseDown(int n, KeyModifiers mods, bool rightButton) {
   if (n < 1 || n > 12) return;
-  engine_->display.DisplayPause = 0;
+  engine_->ResumeDisplays();
   ShowMacroBank(mods);
   if (rightButton) {
     EditFastMacro(n);

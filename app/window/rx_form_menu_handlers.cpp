@@ -25,7 +25,7 @@ constexpr char kFileError[] = "File Error";
 }  // namespace
 
 void TRxForm::ClearBuffer1Click() {
-  engine_->display.DisplayPause = 0;
+  engine_->ResumeDisplays();
   RxMemo->Clear();
   transmit_->ClearPausePoint();
 }

@@ -60,11 +60,11 @@ void TRxForm::HandleBrkCw(uint32_t wParam, uint32_t lParam) {
 }
 
 void TRxForm::MenuOpened() {
-  if (StartupCountdown == 0) engine_->display.DisplayPause = 400;
+  if (StartupCountdown == 0) engine_->PauseDisplays(400);
 }
 
 void TRxForm::MenuClosed() {
-  if (StartupCountdown == 0) engine_->display.DisplayPause = 0;
+  if (StartupCountdown == 0) engine_->ResumeDisplays();
 }
 
 void TRxForm::FreeBufferPanel() {
@@ -93,9 +93,7 @@ void TRxForm::Timer1Timer() {
     timerBusy_ = false;
     return;
   }
-  int& pause = engine_->display.DisplayPause;
-  if (pause != 0) --pause;
-  if (!isActiveWindow()) pause = 0;
+  engine_->DisplayPauseTick(isActiveWindow());
   if (engineDriver_->LevelsFlagged() && DisplaysKeepUp()) {
     display_.RepaintOscillogram();
     update();
@@ -152,7 +150,7 @@ void TRxForm::FormResize() {
 }
 
 bool TRxForm::FormKeyDown(int key, KeyModifiers mods) {
-  engine_->display.DisplayPause = 0;
+  engine_->ResumeDisplays();
   const KeyCommand cmd = DecodeFormKey(key, mods);
   // Once the shutdown has begun a hot key opens, starts or restarts nothing (its wait still
   // delivers keys); a consumed key is still taken from the text windows.

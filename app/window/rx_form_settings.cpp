@@ -20,8 +20,12 @@
 
 namespace vestrel {
 
-SettingsTargets TRxForm::Targets() {
-  return {settings_, macroTable_, engine_->modeSwitch.ModeReportNames, engine_->modeSwitch.ReportModeWhenChanged};
+TRxForm::ModeReportCopy TRxForm::ModeReport() const {
+  return {engine_->modeSwitch.ModeReportNames, engine_->modeSwitch.ReportModeWhenChanged};
+}
+
+SettingsTargets TRxForm::Targets(ModeReportCopy& report) {
+  return {settings_, macroTable_, report.names, report.whenChanged};
 }
 
 void TRxForm::ShowDefaultDirectoryNotice(const std::string& notice) {
@@ -30,25 +34,24 @@ void TRxForm::ShowDefaultDirectoryNotice(const std::string& notice) {
 
 void TRxForm::ApplyLoadedSettings() {
   const TAppSettings& s = settings_;
-  TModemParams& p = engine_->params;
+  TEngine& engine = *engine_;
   // The mode record; StartEngine switches speed, shift and mode from it.
+  TModemParams p = engine.params;
   ApplyToModemParams(s, p);
-  engine_->rates.OutSamplingFreq = s.OutSamplingFreq;
+  engine.SetModemParams(p);
+  engine.SetOutputRate(s.OutSamplingFreq);
   engineDriver_->SetSoundDevices({s.SoundCardNumber, s.InputCardChannel, s.OutSoundCardNumber});
 
-  TTxState& tx = engine_->tx;
-  tx.UseDuplex = s.UseDuplex != 0;
-  tx.NoDittle = s.NoDittle != 0;
-  tx.RxAtFreeBuffer = s.RxAtFreeBuffer != 0;
-  tx.UseTxD = s.UseTxD != 0;
-  tx.ExtendedBaudot = s.ExtendedBaudot != 0;
-  tx.OutputCardChannel = s.OutputCardChannel;
-  engine_->baudot.UnshiftOnSpace = s.UnshiftOnSpace != 0 ? 1 : 0;
-  engine_->baudot.ExtendedBaudot = s.ExtendedBaudot != 0 ? 1 : 0;
-  if (s.ExtendedBaudot == 0) engine_->baudot.ResetThird();
-  engine_->SetAmtorFastSync(s.DoFastSync != 0);
-  engine_->blockCapture.save = s.SavePs2x5 != 0;
-  engine_->packetOutput.IsKISS = s.IsKISS != 0;
+  engine.SetDuplex(s.UseDuplex != 0);
+  engine.SetNoDittle(s.NoDittle != 0);
+  engine.SetRxAtFreeBuffer(s.RxAtFreeBuffer != 0);
+  engine.SetUseTxD(s.UseTxD != 0);
+  engine.SetOutputCardChannel(s.OutputCardChannel);
+  engine.SetUnshiftOnSpace(s.UnshiftOnSpace != 0);
+  engine.SetExtendedBaudot(s.ExtendedBaudot != 0);
+  engine.SetAmtorFastSync(s.DoFastSync != 0);
+  engine.SetSaveBlockMessages(s.SavePs2x5 != 0);
+  engine.SetKissOutput(s.IsKISS != 0);
 
   if (OnTopButton->isChecked() != (s.OnTop != 0)) {
     OnTopButton->setChecked(s.OnTop != 0);
@@ -181,7 +184,8 @@ void TRxForm::ShowSaveFailure(const std::string& error) {
 
 bool TRxForm::SaveSettings() {
   TakeSettingsFromControls();
-  const std::string error = settingsPart_.SaveSettings(CommandLine.settingsPath, Targets());
+  ModeReportCopy report = ModeReport();
+  const std::string error = settingsPart_.SaveSettings(CommandLine.settingsPath, Targets(report));
   if (!error.empty()) ShowSaveFailure(error);
   return error.empty();
 }

@@ -15,7 +15,7 @@ constexpr int kEditFieldsHeight = 25;
 
 void TRxForm::ShowSetup(int pageNum) {
   if (setupForm_ == nullptr || !EngineStarted || ShutdownDone != 0) return;
-  engine_->display.DisplayPause = 3000;
+  engine_->PauseDisplays(3000);
   setupForm_->LoadSetupDialog();
   if (pageNum >= 1 && pageNum <= 9) setupForm_->PageControl->setCurrentIndex(pageNum - 1);
   // Changing the flag rebuilds the window, which hides it; it is shown afterwards.

@@ -100,7 +100,10 @@ void TRxForm::UpdateMacroButtonHints() {
 
 void TRxForm::StartEngine() {
   FillMacroButtonTable();
-  settingsPart_.LoadSettings(CommandLine.settingsPath, Targets());
+  ModeReportCopy report = ModeReport();
+  settingsPart_.LoadSettings(CommandLine.settingsPath, Targets(report));
+  engine_->SetModeReportNames(report.names);
+  engine_->SetReportModeWhenChanged(report.whenChanged);
   ApplyLoadedSettings();
   callsigns_->SetOwnCall(settings_.MyCall);
   // The loaded port set opens the keying port (a failure shows a box).
@@ -162,10 +165,11 @@ void TRxForm::StartEngine() {
   // Rig control, then the sound input (and the output too in full duplex).
   rig_->Open();
   if (ShutdownDone != 0) return;
-  engine_->tx.SoundDevicesBusy = true;
-  sound_->OpenSoundInput();
-  if (settings_.UseDuplex != 0 && ShutdownDone == 0) sound_->OpenSoundOutput();
-  engine_->tx.SoundDevicesBusy = false;
+  {
+    const TEngine::SoundDeviceSwitch busy(*engine_);
+    sound_->OpenSoundInput();
+    if (settings_.UseDuplex != 0 && ShutdownDone == 0) sound_->OpenSoundOutput();
+  }
   if (ShutdownDone != 0) {
     // Closed while a device failure was shown.
     sound_->CloseSoundInput();

@@ -37,11 +37,11 @@ void TRxForm::BuildTuningControls(QWidget* parent, QGridLayout* grid, int row) {
   // The up-downs take whole steps: 5 Hz for the local deviation.
   connect(AfcUpDown, &QSpinBox::valueChanged, this, [this](int hz) {
     settings_.AfcDeviation = hz / 5;
-    engine_->freq.LocalDeviationHz = settings_.AfcDeviation * 5;
+    engine_->SetAfcDeviation(settings_.AfcDeviation * 5, engine_->AfcDeviation().global);
   });
   connect(AfcLimitUpDown, &QSpinBox::valueChanged, this, [this](int hz) {
     settings_.AFC_Limit = hz;
-    engine_->freq.GlobalDeviationHz = hz;
+    engine_->SetAfcDeviation(engine_->AfcDeviation().local, hz);
   });
   // Leaving an edit shows the value in force, whatever was typed.
   connect(AfcUpDown, &QSpinBox::editingFinished, this, [this] { AfcUpDown->setValue(settings_.AfcDeviation * 5); });
@@ -59,11 +59,9 @@ void TRxForm::ApplyTuningSettings() {
   const int global = std::clamp(s.AFC_Limit, 0, kMaxAfcLimitHz);
   AfcUpDown->setValue(local * 5);
   AfcLimitUpDown->setValue(global);
-  TFrequencyControl& f = engine_->freq;
-  f.LocalDeviationHz = local * 5;
-  f.GlobalDeviationHz = global;
-  f.TxAfc = s.TxAfc != 0 ? 1 : 0;
-  f.AfcAtClick = s.AfcAtClick != 0 ? 1 : 0;
+  engine_->SetAfcDeviation(local * 5, global);
+  engine_->SetTxAfc(s.TxAfc != 0);
+  engine_->SetAfcAtClick(s.AfcAtClick != 0);
   ReverseButtonClick();
 }
 
@@ -76,14 +74,13 @@ void TRxForm::AfcButtonClick() {
 void TRxForm::TxAfcButtonClick() {
   const bool down = TxAfcButton->isChecked();
   settings_.TxAfc = down ? 1 : 0;
-  engine_->freq.TxAfc = settings_.TxAfc;
+  engine_->SetTxAfc(down);
   if (down && EngineStarted) engine_->freq.SyncTxFrequencyToRx();
 }
 
 void TRxForm::ReverseButtonClick() {
   const bool down = ReverseButton->isChecked();
-  engine_->params.Reverse = down ? 1 : 0;
-  settings_.Reverse = engine_->params.Reverse;
+  settings_.Reverse = engine_->SetReverse(down) ? 1 : 0;
   ReverseButton->setText(down ? QStringLiteral("Reverse") : QStringLiteral("Normal"));
 }
 
@@ -102,7 +99,7 @@ bool TRxForm::TuningMouseEvent(QObject* watched, QEvent* e) {
 }
 
 void TRxForm::FFTBoxMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers mods, int x) {
-  engine_->display.DisplayPause = 0;
+  engine_->ResumeDisplays();
   dragging_ = (mods & Qt::AltModifier) != 0;
   if (dragging_) {
     FFTBox->setCursor(Qt::SizeHorCursor);
@@ -115,7 +112,6 @@ void TRxForm::FFTBoxMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers mods
 void TRxForm::FFTBoxMouseMove(Qt::MouseButtons buttons, Qt::KeyboardModifiers mods, int x) {
   if (!EngineStarted || ShutdownDone != 0) return;
   if (!Sent->hasFocus()) Sent->setFocus();
-  TModemParams& p = engine_->params;
   const bool left = (buttons & Qt::LeftButton) != 0;
   if ((mods & Qt::AltModifier) && left) {
     if (!dragging_) {
@@ -123,7 +119,7 @@ void TRxForm::FFTBoxMouseMove(Qt::MouseButtons buttons, Qt::KeyboardModifiers mo
       dragStartX_ = x;
     }
     // The display moves under the pointer; its painter redraws the scale.
-    if (DragSpectrumCentre(p, dragStartX_, x)) engine_->display.FrequencyScaleChanged = 1;
+    engine_->DragSpectrum(dragStartX_, x);
     return;
   }
   if (!left && !(buttons & Qt::RightButton)) return;
@@ -162,8 +158,8 @@ void TRxForm::TuneToClick(int clickedSpectrum, Qt::KeyboardModifiers mods) {
   tuneBusy_ = true;
   const bool ctrl = (mods & Qt::ControlModifier) != 0;
   const bool alt = (mods & Qt::AltModifier) != 0;
+  engine_->SetAfcAtClick(settings_.AfcAtClick != 0);
   TFrequencyControl& f = engine_->freq;
-  f.AfcAtClick = settings_.AfcAtClick != 0 ? 1 : 0;
   f.AfterClick(clickedSpectrum == 1, ctrl);
   // Shift or the right button: the last minute of audio decoded again at the new tones.
   if ((mods & Qt::ShiftModifier) || clickButton_ == Qt::RightButton) capture_.ReplayLastAudio(60);

@@ -5,7 +5,6 @@
 
 #include <cctype>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <regex>
 #include <set>
@@ -14,13 +13,13 @@
 #include <vector>
 
 #include "engine/mode_table.h"
+#include "support/source_files.h"
+#include "support/tool_runner.h"
 
 namespace vestrel {
 namespace {
 
 namespace fs = std::filesystem;
-
-const fs::path kRoot = VESTREL_SOURCE_DIR;
 
 // The folders of the program's sources.
 const char* const kSourceFolders[] = {"app", "engine", "io", "memo", "platform"};
@@ -57,16 +56,9 @@ std::string FolderOf(RxFamily family) {
   return "";
 }
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
 // The mode names of mode_number.h with the folder of each mode's receiver.
 std::map<std::string, std::string> ModeNames() {
-  const std::string header = ReadFile(kRoot / "engine/mode_number.h");
+  const std::string header = test::ReadWholeFile((test::SourceRoot() / "engine/mode_number.h").string());
   const std::regex enumerator(R"((kMode\w+)\s*=\s*(\d+)\s*,)");
   std::map<std::string, std::string> names;
   for (auto it = std::sregex_iterator(header.begin(), header.end(), enumerator); it != std::sregex_iterator();
@@ -92,14 +84,12 @@ TEST(ModeTableSources, NoFileOutsideTheTableNamesAMode) {
 
   std::vector<std::string> offences;
   for (const char* folder : kSourceFolders) {
-    ASSERT_TRUE(fs::is_directory(kRoot / folder)) << folder;
-    for (const auto& entry : fs::recursive_directory_iterator(kRoot / folder)) {
-      const std::string ext = entry.path().extension().string();
-      if (!entry.is_regular_file() || (ext != ".cpp" && ext != ".h")) continue;
-      const std::string rel = fs::relative(entry.path(), kRoot).generic_string();
+    ASSERT_TRUE(fs::is_directory(test::SourceRoot() / folder)) << folder;
+    for (const test::SourceFile& file : test::SourceFilesUnder(folder)) {
+      const std::string& rel = file.rel;
       if (kTableFiles.count(rel)) continue;
       const std::string own = ModesFolder(rel);
-      std::istringstream text(ReadFile(entry.path()));
+      std::istringstream text(test::ReadWholeFile(file.path.string()));
       std::string line;
       for (int number = 1; std::getline(text, line); ++number) {
         // Each identifier of the line, whole.

@@ -131,6 +131,7 @@ class RecordingFormParts : public SettingsPart,
   void StopSlotTimer() override { Log("StopSlotTimer"); }
   void ForceFiguresCase() override { Log("ForceFigures"); }
   void ForceLettersCase() override { Log("ForceLetters"); }
+  void ResumeDisplays() override { ++displayResumes; }
   void ShiftRxFrequency(int units) override { Log("ShiftRxFrequency " + std::to_string(units)); }
   void ShiftTxFrequency(int units) override { Log("ShiftTxFrequency " + std::to_string(units)); }
   SoundControl* Sound() override { return this; }
@@ -191,6 +192,7 @@ class RecordingFormParts : public SettingsPart,
   bool inputOpen = false, outputOpen = false;
   uint32_t queued = 0;
   int processRounds = 0;
+  int displayResumes = 0;
   bool realSleep = true;  // false: the shutdown's wait rounds pass at once
 };
 

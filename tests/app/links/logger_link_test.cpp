@@ -175,7 +175,9 @@ TEST_F(LoggerLinkTest, ClearFillsTheFieldsAndExportsThem) {
   w().settings().UseOther = 256;
   w().settings().OtherOnClear = "Berlin";
   events_.log.clear();
+  w().engine().PauseDisplays(50);
   link().ClearQsoPanel();
+  EXPECT_EQ(w().engine().display.DisplayPause, 0);
   EXPECT_EQ(w().qsoPanel().RSTEdit->text(), "599");
   EXPECT_EQ(w().qsoPanel().NameEdit->text(), "om");
   EXPECT_EQ(Exported("RprtSent"), "599");
@@ -206,7 +208,10 @@ TEST_F(LoggerLinkTest, PickedWordsGoToTheFields) {
   link().PickWord("Jo62", {});
   ASSERT_NE(link().popup(), nullptr);
   EXPECT_EQ(link().popup()->actions().first()->text(), "Jo62");
+  // The displays wait while the popup is open, and go on once an item is chosen.
+  EXPECT_EQ(w().engine().display.DisplayPause, 200);
   link().ChoosePopupItem("Grid", "Jo62");
+  EXPECT_EQ(w().engine().display.DisplayPause, 0);
   EXPECT_EQ(w().qsoPanel().OtherEdit->text(), "Jo62");
   EXPECT_EQ(Exported("Grid"), "Jo62");
   link().ChoosePopupItem("QTH", "Paris");

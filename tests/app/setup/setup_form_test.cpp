@@ -369,7 +369,17 @@ std::vector<Row> ControlRows() {
        [](Opened& t) { EXPECT_EQ(t.w().engine().modeSwitch.ModeReportNames[kModeRtty], "RY"); }},
       FlagRow("BinaryTransferBox", &S::BinaryTransfer),
       FlagRow("PutTimeToFileBox", &S::PutTimeToFile),
-      FlagRow("SavePs2x5Box", &S::SavePs2x5),
+      // Loaded off, switched on: the block modes keep their messages from the Apply on.
+      {"SavePs2x5Box",
+       [](TRxForm& w) {
+         w.settings().SavePs2x5 = 0;
+         w.engine().SetSaveBlockMessages(false);
+       },
+       "0", [](Opened& t) { t.d().SavePs2x5Box->setChecked(true); },
+       [](Opened& t) {
+         EXPECT_EQ(t.s().SavePs2x5, 1);
+         EXPECT_TRUE(t.w().engine().blockCapture.save);
+       }},
   };
   return rows;
 }

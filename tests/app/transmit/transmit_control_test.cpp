@@ -14,6 +14,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/window/rx_form.h"
@@ -224,6 +225,25 @@ TEST(TransmitControl, TheCaretStaysOutOfTheSentPart) {
   QTest::keyClick(t.w().controls().Input, Qt::Key_Home);
   QTest::keyClicks(t.w().controls().Input, "X");
   EXPECT_EQ(t.InputText(), "ABXCD");
+}
+
+// A key or a click in the typing window, and a click in the Sent window, each end a display
+// pause.
+TEST(TransmitControl, TypingAndClicksInTheTextWindowsEndADisplayPause) {
+  TxForm t;
+  t.w().show();
+  StyledMemoWidget* input = t.w().controls().Input;
+  QPlainTextEdit* sent = t.w().controls().Sent;
+  const std::pair<const char*, std::function<void()>> acts[] = {
+      {"key", [&] { QTest::keyClick(input, Qt::Key_A); }},
+      {"click in the typing window", [&] { QTest::mouseClick(input->viewport(), Qt::LeftButton); }},
+      {"click in the Sent window", [&] { QTest::mouseClick(sent->viewport(), Qt::LeftButton); }},
+  };
+  for (const auto& [what, act] : acts) {
+    const int before = t.parts.displayResumes;
+    act();
+    EXPECT_EQ(t.parts.displayResumes, before + 1) << what;
+  }
 }
 
 TEST(TransmitControl, TheSentWindowKeepsAtMost51LinesAndHonoursBackspace) {

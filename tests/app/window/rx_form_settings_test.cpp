@@ -129,12 +129,16 @@ TEST_F(WindowSettingsTest, SaveLoadSaveThroughTheWindowIsByteIdentical) {
 TEST_F(WindowSettingsTest, AHandWrittenFileElsewhereStartsInBpsk31At1500Hz) {
   fs::create_directories(dir_.path() / "elsewhere");
   const fs::path ini = dir_.path() / "elsewhere" / "station.ini";
-  WriteFile(ini, "[RTTY]\nMode=1\nRxFrequency=1500\n");
+  WriteFile(ini, "[RTTY]\nMode=1\nRxFrequency=1500\n[SendMode]\nRttyAs=XRTTY\n");
   FakeWaveBackend backend;
   RecordingFormParts parts;
   TSettingsFile file(Store(""));
   Form f(parts, UniqueSemaphoreName("bpsk"), {"/F", ini.string()}, nullptr, false, &backend, UseFile(file));
   f.Ticks(20);
+  // The logger's mode report reaches the engine: the name the file gives, and WhenChanged on
+  // where the file has no such key.
+  EXPECT_EQ(f.form->engine().modeSwitch.ModeReportNames[kModeRtty], "XRTTY");
+  EXPECT_TRUE(f.form->engine().modeSwitch.ReportModeWhenChanged);
   const TModemParams& p = f.form->engine().params;
   EXPECT_EQ(p.Mode, kModeBpsk31);
   EXPECT_EQ(f.form->Panel(0)->text().toStdString(), "BPSK31");
