@@ -6,12 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "support/source_files.h"
+#include "support/tool_runner.h"
 
 namespace vestrel {
 namespace {
@@ -72,20 +73,10 @@ TEST(TonePairs, WritesKeepTheBinsAndTheReferenceStaysUntilMarked) {
   EXPECT_EQ(p.RxShiftBin, 31);
 }
 
-namespace fs = std::filesystem;
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
 // No source file but the writer (and the record's own declaration) assigns, steps, or takes a
 // writable reference or pointer to a tuning field: the receivers, AFC, displays and savers
 // read the fields, and every move goes through TTonePairs.
 TEST(TonePairSources, OnlyTheTonePairsWriteTheTuningFields) {
-  const fs::path root = VESTREL_SOURCE_DIR;
   const std::string field =
       R"(\b(RxTone|RxToneBin|TxTone|TxToneBin|AfcRefBin|RxShift|RxShiftBin|TxShift|TxShiftBin)\b)";
   const std::regex writes[] = {
@@ -100,13 +91,12 @@ TEST(TonePairSources, OnlyTheTonePairsWriteTheTuningFields) {
   const std::string allowed[] = {"engine/tone_pairs.h", "engine/modem_params.h"};
   std::vector<std::string> offences;
   for (const char* folder : {"app", "engine", "io", "memo", "platform"}) {
-    ASSERT_TRUE(fs::is_directory(root / folder)) << folder;
-    for (const auto& entry : fs::recursive_directory_iterator(root / folder)) {
-      const std::string ext = entry.path().extension().string();
-      if (!entry.is_regular_file() || (ext != ".cpp" && ext != ".h")) continue;
-      const std::string rel = fs::relative(entry.path(), root).generic_string();
+    const std::vector<test::SourceFile> files = test::SourceFilesUnder(folder);
+    ASSERT_FALSE(files.empty()) << folder;
+    for (const test::SourceFile& file : files) {
+      const std::string& rel = file.rel;
       if (std::find(std::begin(allowed), std::end(allowed), rel) != std::end(allowed)) continue;
-      std::istringstream text(ReadFile(entry.path()));
+      std::istringstream text(test::ReadWholeFile(file.path.string()));
       std::string line;
       for (int number = 1; std::getline(text, line); ++number) {
         const size_t comment = line.find("//");
