@@ -606,6 +606,7 @@ void TSetupForm::ApplyMoxPage() {
   TAppSettings& s = l_.settings;
   s.WordMode = Flag(WholeWordBox, s.WordMode);
   s.AfcAtClick = Flag(AfcAtMouseBox, s.AfcAtClick);
+  l_.engine.SetAfcAtClick(s.AfcAtClick != 0);
   s.TxAtKeyboard = Flag(TxAtKeyboardBox, s.TxAtKeyboard);
   s.RxAtFreeBuffer = Flag(RxAtFreeBufferBox, s.RxAtFreeBuffer);
   l_.engine.SetRxAtFreeBuffer(s.RxAtFreeBuffer != 0);

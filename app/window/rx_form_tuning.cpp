@@ -158,7 +158,6 @@ void TRxForm::TuneToClick(int clickedSpectrum, Qt::KeyboardModifiers mods) {
   tuneBusy_ = true;
   const bool ctrl = (mods & Qt::ControlModifier) != 0;
   const bool alt = (mods & Qt::AltModifier) != 0;
-  engine_->SetAfcAtClick(settings_.AfcAtClick != 0);
   TFrequencyControl& f = engine_->freq;
   f.AfterClick(clickedSpectrum == 1, ctrl);
   // Shift or the right button: the last minute of audio decoded again at the new tones.

@@ -269,7 +269,17 @@ std::vector<Row> ControlRows() {
        }},
       FlagRow("DuplexCardBox", &S::UseDuplex, [](Opened& t) { EXPECT_FALSE(t.w().engine().tx.UseDuplex); }),
       FlagRow("WholeWordBox", &S::WordMode),
-      FlagRow("AfcAtMouseBox", &S::AfcAtClick),
+      // Loaded off, switched on: the next click runs the AFC passes.
+      {"AfcAtMouseBox",
+       [](TRxForm& w) {
+         w.settings().AfcAtClick = 0;
+         w.engine().SetAfcAtClick(false);
+       },
+       "0", [](Opened& t) { t.d().AfcAtMouseBox->setChecked(true); },
+       [](Opened& t) {
+         EXPECT_EQ(t.s().AfcAtClick, 1);
+         EXPECT_EQ(t.w().engine().freq.AfcAtClick, 1);
+       }},
       {"ContCarrierBox",
        {},
        "0",
