@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "app/core/waterfall_palette.h"
-#include "engine/modem_params.h"
 
 namespace vestrel {
 
@@ -39,8 +38,6 @@ struct DisplayGeometry {
   int spectrumWidth = 0;
   int scopeSide = 0;
 
-  // Zoom 2..5 stays, anything else is 1.
-  static int ValidZoom(int z) { return vestrel::ValidZoom(z); }
   // x of bin 55 in the spectrum's own columns: z (width / 2z - c + 55).
   int Origin() const { return zoom * (spectrumWidth / (2 * zoom) - centreBin + kFirstBin); }
   int BinX(int bin) const { return Origin() + (bin - kFirstBin) * zoom; }

@@ -7,6 +7,7 @@
 #include "engine/frequency_unit.h"
 #include "engine/mode_switch.h"
 #include "engine/mode_table.h"
+#include "engine/modem_params.h"
 #include "engine/tone_pairs.h"
 
 namespace vestrel {
@@ -54,7 +55,7 @@ int32_t AsCentreFreq(int32_t v, int32_t earlier) {
   return bin >= 56 && bin <= 742 ? v : earlier;
 }
 // The zoom setter's rule: 2..5, anything else 1.
-int32_t AsZoom(int32_t v, int32_t) { return v >= 2 && v <= 5 ? v : 1; }
+int32_t AsZoom(int32_t v, int32_t) { return ValidZoom(v); }
 int32_t AsBeaconPeriod(int32_t v, int32_t) { return v < 0 ? 999 : Clamped<3, 999>(v, 0); }
 int32_t AsExchangeSpeed(int32_t v, int32_t) { return AcceptedExchangeSpeed(v); }
 int32_t Low16Bits(int32_t v, int32_t) { return v & 0xFFFF; }

@@ -113,7 +113,7 @@ void TDisplays::BuildWaterfallPalette() {
 }
 
 void TDisplays::SetZoom(int zoom) {
-  const int z = links_.engine != nullptr ? links_.engine->SetZoom(zoom) : DisplayGeometry::ValidZoom(zoom);
+  const int z = links_.engine != nullptr ? links_.engine->SetZoom(zoom) : ValidZoom(zoom);
   if (links_.window != nullptr) {
     for (int k = 1; k <= 5; ++k) {
       links_.window->SetMenuChecked(std::to_string(k) + ":1 (Alt-" + std::to_string(k) + ")", k == z);
@@ -125,7 +125,7 @@ void TDisplays::SetZoom(int zoom) {
 bool TDisplays::Layout(bool waterfall) {
   const TEngine& engine = *links_.engine;
   const int w = links_.box->width(), h = links_.box->height();
-  const int zoom = DisplayGeometry::ValidZoom(engine.params.Zoom);
+  const int zoom = ValidZoom(engine.params.Zoom);
   const bool changed = relayout_ || w != boxW_ || h != boxH_ || engine.display.FrequencyScaleChanged != 0 ||
                        waterfall != waterfallLaidOut_ || zoom != geometry_.zoom ||
                        engine.params.FFTCenterFreq != geometry_.centreBin;

@@ -135,7 +135,7 @@ void TRxForm::FFTBoxMouseMove(Qt::MouseButtons buttons, Qt::KeyboardModifiers mo
 int32_t TRxForm::SpectrumPositionAt(int x) const {
   SpectrumScale scale;
   scale.origin = display_.DisplayOrigin();
-  scale.zoom = DisplayGeometry::ValidZoom(engine_->params.Zoom);
+  scale.zoom = ValidZoom(engine_->params.Zoom);
   return scale.PositionAt(x);
 }
 
