@@ -18,51 +18,6 @@
 namespace vestrel {
 namespace {
 
-// The text with its comments and the contents of its string and character literals blanked,
-// line breaks kept, so that line numbers still hold and no caption or comment looks like code.
-std::string CodeOnly(const std::string& text) {
-  std::string out = text;
-  size_t i = 0;
-  auto blank = [&](size_t from, size_t to) {
-    for (size_t k = from; k < to && k < out.size(); ++k)
-      if (out[k] != '\n') out[k] = ' ';
-  };
-  while (i < text.size()) {
-    if (text.compare(i, 2, "//") == 0) {
-      const size_t end = text.find('\n', i);
-      blank(i, end);
-      i = end == std::string::npos ? text.size() : end;
-    } else if (text.compare(i, 2, "/*") == 0) {
-      const size_t end = text.find("*/", i + 2);
-      const size_t stop = end == std::string::npos ? text.size() : end + 2;
-      blank(i, stop);
-      i = stop;
-    } else if (text.compare(i, 2, "R\"") == 0 &&
-               (i == 0 || !std::isalnum(static_cast<unsigned char>(text[i - 1])))) {
-      const size_t open = text.find('(', i + 2);
-      if (open == std::string::npos) break;
-      std::string close = text.substr(i + 2, open - i - 2);  // )delimiter"
-      close.insert(close.begin(), ')');
-      close.push_back('"');
-      const size_t end = text.find(close, open);
-      const size_t stop = end == std::string::npos ? text.size() : end + close.size();
-      blank(i + 2, stop - 1);
-      i = stop;
-    } else if (text[i] == '"' ||
-               (text[i] == '\'' && (i == 0 || !std::isxdigit(static_cast<unsigned char>(text[i - 1]))))) {
-      // A digit separator (1'000) is no character literal.
-      const char quote = text[i];
-      size_t k = i + 1;
-      while (k < text.size() && text[k] != quote && text[k] != '\n') k += text[k] == '\\' ? 2 : 1;
-      blank(i + 1, k);
-      i = k + 1;
-    } else {
-      ++i;
-    }
-  }
-  return out;
-}
-
 // A member chain after an object: ".params.Zoom", "->tx.OutputCardChannel", ".Levels[i]".
 const std::string kChain = R"(((?:\.|->)\s*\w+(?:\s*\[[^\]]*\])*)+)";
 // What changes the chain's target: an assignment (compound ones too, not a comparison), an
@@ -87,7 +42,7 @@ void CollectEngineNames(const std::string& code, std::set<std::string>& names) {
 // Each line of the file's code that writes a field reached through the engine, as "line: text".
 // engineNames: the names that stand for the engine in this file.
 std::vector<std::string> EngineFieldWrites(const std::string& text, std::set<std::string> engineNames) {
-  const std::string code = CodeOnly(text);
+  const std::string code = test::CodeOnly(text);
   CollectEngineNames(code, engineNames);
   const std::string engine = R"((?:\b(?:)" + Alternatives(engineNames) + R"()\b(?:\s*\(\s*\))?))";
   // Straight through the engine, or an increment in front of it.
@@ -197,7 +152,7 @@ TEST(EngineSeamSources, NoAppFileWritesTheEnginesFields) {
   std::set<std::string> shared = kEngineNames;
   for (const test::SourceFile& file : files)
     if (file.path.extension() == ".h")
-      CollectEngineNames(CodeOnly(test::ReadWholeFile(file.path.string())), shared);
+      CollectEngineNames(test::CodeOnly(test::ReadWholeFile(file.path.string())), shared);
 
   std::string all;
   for (const test::SourceFile& file : files)

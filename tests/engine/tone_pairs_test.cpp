@@ -96,14 +96,11 @@ TEST(TonePairSources, OnlyTheTonePairsWriteTheTuningFields) {
     for (const test::SourceFile& file : files) {
       const std::string& rel = file.rel;
       if (std::find(std::begin(allowed), std::end(allowed), rel) != std::end(allowed)) continue;
-      std::istringstream text(test::ReadWholeFile(file.path.string()));
+      std::istringstream text(test::CodeOnly(test::ReadWholeFile(file.path.string())));
       std::string line;
       for (int number = 1; std::getline(text, line); ++number) {
-        const size_t comment = line.find("//");
-        const std::string code = line.substr(0, comment);
         for (const std::regex& w : writes)
-          if (std::regex_search(code, w))
-            offences.push_back(rel + ":" + std::to_string(number) + ": " + line);
+          if (std::regex_search(line, w)) offences.push_back(rel + ":" + std::to_string(number) + ": " + line);
       }
     }
   }

@@ -1,5 +1,6 @@
 #pragma once
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -33,6 +34,51 @@ inline std::vector<SourceFile> SourceFilesUnder(const std::string& folder) {
   std::sort(files.begin(), files.end(),
             [](const SourceFile& a, const SourceFile& b) { return a.rel < b.rel; });
   return files;
+}
+
+// The text with its comments and the contents of its string and character literals blanked,
+// line breaks kept, so that line numbers still hold and no caption or comment looks like code.
+inline std::string CodeOnly(const std::string& text) {
+  std::string out = text;
+  size_t i = 0;
+  auto blank = [&](size_t from, size_t to) {
+    for (size_t k = from; k < to && k < out.size(); ++k)
+      if (out[k] != '\n') out[k] = ' ';
+  };
+  while (i < text.size()) {
+    if (text.compare(i, 2, "//") == 0) {
+      const size_t end = text.find('\n', i);
+      blank(i, end);
+      i = end == std::string::npos ? text.size() : end;
+    } else if (text.compare(i, 2, "/*") == 0) {
+      const size_t end = text.find("*/", i + 2);
+      const size_t stop = end == std::string::npos ? text.size() : end + 2;
+      blank(i, stop);
+      i = stop;
+    } else if (text.compare(i, 2, "R\"") == 0 &&
+               (i == 0 || !std::isalnum(static_cast<unsigned char>(text[i - 1])))) {
+      const size_t open = text.find('(', i + 2);
+      if (open == std::string::npos) break;
+      std::string close = text.substr(i + 2, open - i - 2);  // )delimiter"
+      close.insert(close.begin(), ')');
+      close.push_back('"');
+      const size_t end = text.find(close, open);
+      const size_t stop = end == std::string::npos ? text.size() : end + close.size();
+      blank(i + 2, stop - 1);
+      i = stop;
+    } else if (text[i] == '"' ||
+               (text[i] == '\'' && (i == 0 || !std::isxdigit(static_cast<unsigned char>(text[i - 1]))))) {
+      // A digit separator (1'000) is no character literal.
+      const char quote = text[i];
+      size_t k = i + 1;
+      while (k < text.size() && text[k] != quote && text[k] != '\n') k += text[k] == '\\' ? 2 : 1;
+      blank(i + 1, k);
+      i = k + 1;
+    } else {
+      ++i;
+    }
+  }
+  return out;
 }
 
 }  // namespace vestrel::test
