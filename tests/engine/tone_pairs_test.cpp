@@ -100,7 +100,8 @@ TEST(TonePairSources, OnlyTheTonePairsWriteTheTuningFields) {
       std::string line;
       for (int number = 1; std::getline(text, line); ++number) {
         for (const std::regex& w : writes)
-          if (std::regex_search(line, w)) offences.push_back(rel + ":" + std::to_string(number) + ": " + line);
+          if (std::regex_search(line, w))
+            offences.push_back(rel + ":" + std::to_string(number) + ": " + line);
       }
     }
   }
