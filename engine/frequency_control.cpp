@@ -68,10 +68,6 @@ bool StepTones(ToneLayout layout, const int32_t (&tone)[2], int32_t shift, int32
   return false;
 }
 
-double MeanHz(const int32_t (&pair)[2], double rate) {
-  return (static_cast<double>(pair[0]) + pair[1]) / 2.0 * rate / kUnitsPerCycle;
-}
-
 // The speed the signal runs at: fixed by the mode where it fixes one (PSK, MFSK, packet),
 // else the Speed menu's.
 double SignalBaud(const ModeRow& row, const TModemParams& p) {
@@ -196,7 +192,7 @@ void TFrequencyControl::RetuneRx() {
       SetRxMfskBase(p.RxTone[0]);
       break;
     case ToneLayout::kPs33x5Band:
-      SetRxPs33x5Centre(MeanHz(p.RxTone, kRxRate));
+      SetRxPs33x5Centre(PairMeanHz(p.RxTone, kRxRate));
       break;
     case ToneLayout::kPair:
       modes_.SetFskFamilyTones(p.RxTone[0], p.RxTone[1]);
@@ -660,7 +656,7 @@ void TFrequencyControl::PlaceTx(int32_t position) {
       break;
     case ToneLayout::kPs33x5Band:
       tones_.PlaceTx(position, p.TxShift);
-      SetTxPs33x5Centre(MeanHz(p.TxTone, TxRate()));
+      SetTxPs33x5Centre(PairMeanHz(p.TxTone, TxRate()));
       break;
     case ToneLayout::kPair:
       tones_.PlaceTx(position, p.TxShift);
@@ -714,7 +710,7 @@ void TFrequencyControl::ShiftTxFrequency(int32_t units) {
     return;
   }
   tones_.SetTx(moved[0], moved[1]);
-  if (row.tones == ToneLayout::kPs33x5Band) SetTxPs33x5Centre(MeanHz(p.TxTone, TxRate()));
+  if (row.tones == ToneLayout::kPs33x5Band) SetTxPs33x5Centre(PairMeanHz(p.TxTone, TxRate()));
 }
 
 void TFrequencyControl::SetRxFrequency(double hz) {

@@ -41,6 +41,11 @@ constexpr int32_t UnitsToBin(int32_t units) {
   return static_cast<int32_t>((int64_t{units} + 8) / 16);
 }
 
+// A tone pair's mean in Hz, its units at the given rate.
+inline double PairMeanHz(const int32_t (&pair)[2], double rate) {
+  return (static_cast<double>(pair[0]) + pair[1]) / 2.0 * rate / kUnitsPerCycle;
+}
+
 // A tone pair's centre kept within the tone band for a pair of half-shift h (units).
 constexpr int32_t ClampToneCentre(int32_t centre, int32_t h) {
   if (centre < kMinToneUnits + h) centre = kMinToneUnits + h;

@@ -59,9 +59,6 @@ std::string Hz(double hz) {
 int32_t Mean(const int32_t (&pair)[2]) {
   return static_cast<int32_t>((int64_t{pair[0]} + pair[1]) / 2);
 }
-double MeanHz(const int32_t (&pair)[2], double rate) {
-  return (static_cast<double>(pair[0]) + pair[1]) / 2.0 * rate / kUnitsPerCycle;
-}
 
 }  // namespace
 
@@ -148,8 +145,8 @@ double ModeSwitch::SetBaudRate(double baud) {
 // to the PS33X5 receiver and transmitter; the transmit shift shown is the receive span.
 void ModeSwitch::ApplyPs33x5Bands(int step) {
   const TModemParams& p = params_;
-  TakePs33x5RxBand(tones_, step, MeanHz(p.RxTone, kRxRate));
-  TakePs33x5TxBand(tones_, step, MeanHz(p.TxTone, TxRate()), TxRate());
+  TakePs33x5RxBand(tones_, step, PairMeanHz(p.RxTone, kRxRate));
+  TakePs33x5TxBand(tones_, step, PairMeanHz(p.TxTone, TxRate()), TxRate());
   if (ModeReceiver* r = modes_.Receiver(RxFamily::kPs33x5)) r->SetTones(p.RxTone[0], p.RxTone[1]);
   if (TxSymbolSource* t = modes_.Transmitter(TxFamily::kPs33x5)) t->SetTones(p.TxTone[0], p.TxTone[1]);
   window_.SetTxShift(Hz(32.0 * Ps33x5Spacing(step)));

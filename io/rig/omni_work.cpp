@@ -249,10 +249,8 @@ int TOmniWork::QsyToSignal(int kind) {
 
 int TOmniWork::Qsy(int kind) {
   // The receive centre against the transmit centre, each at its own sample rate.
-  const double rx =
-      (static_cast<double>(params_.RxTone[0]) + params_.RxTone[1]) / 2.0 * kRxRate / kUnitsPerCycle;
-  const double tx = (static_cast<double>(params_.TxTone[0]) + params_.TxTone[1]) / 2.0 *
-                    UsableTxRate(rates_.OutSamplingFreq) / kUnitsPerCycle;
+  const double rx = PairMeanHz(params_.RxTone, kRxRate);
+  const double tx = PairMeanHz(params_.TxTone, UsableTxRate(rates_.OutSamplingFreq));
   const int32_t d = RoundToInt32(rx - tx);
   const int32_t e = RoundToInt32(d * kUnitsPerCycle / kRxRate);
   const int r = Tune(kind, d, static_cast<int>((int64_t{e} + 8) / 16));
