@@ -11,6 +11,7 @@ mkdir -p build
 
 jobs=$(nproc)
 status=0
+: > build/failures.txt
 passed=0
 failed=0
 
@@ -29,6 +30,33 @@ run_ctest() {
     passed=$((passed + total - bad))
     failed=$((failed + bad))
   fi
+  failures "$log" >> "$top/build/failures.txt"
+}
+
+# failures LOG: each failed test of a ctest log, with the end of what it printed. They are
+# printed again after the totals, where a reader of the run's last lines finds them.
+failures() {
+  awk -v build="$(basename "$1" .ctest.log)" '
+    function flush() {
+      if (name == "") return
+      print "--- " build ": " name
+      from = n > 60 ? n - 59 : 1
+      for (i = from; i <= n; i++) print lines[i]
+      name = ""
+    }
+    /^ *[0-9]+\/[0-9]+ Test +#[0-9]+: / {
+      flush()
+      if ($0 !~ / Passed +[0-9.]+ sec/ && $0 !~ /Not Run|Skipped|Disabled/) {
+        name = $0
+        sub(/^ *[0-9]+\/[0-9]+ Test +#[0-9]+: /, "", name)
+        sub(/ \.+.*$/, "", name)
+        n = 0
+      }
+      next
+    }
+    /^ *Start +[0-9]+: / || /^[0-9]+% tests passed/ { flush(); next }
+    name != "" { lines[++n] = $0 }
+    END { flush() }' "$1"
 }
 
 # Tests and benchmarks on: ./run.sh may have configured this build for the program alone.
@@ -85,5 +113,9 @@ for i in "${!fuzz_pids[@]}"; do
   fi
 done
 
+if [[ -s build/failures.txt ]]; then
+  echo "=== failed tests, with the end of their output (whole output: build/<build>.ctest.log)"
+  cat build/failures.txt
+fi
 echo "total: $passed passed, $failed failed"
 exit "$status"
