@@ -51,14 +51,17 @@ void TAutomationServer::Register(bool activated) {
     std::fprintf(stderr, "Vestrel: no D-Bus session bus; the automation server is off.\n");
     return;
   }
+  // The object before the name: a client that started this instance through the bus waits for
+  // the name, and its call comes in on the bus thread the moment the name is owned.
+  bus_.registerObject(QString::fromLatin1(kPath), this,
+                      QDBusConnection::ExportScriptableSlots | QDBusConnection::ExportScriptableSignals);
+  watcher_.setConnection(bus_);
   if (!bus_.registerService(QString::fromLatin1(kService))) {
+    bus_.unregisterObject(QString::fromLatin1(kPath));
     std::fprintf(stderr, "Vestrel: the bus name %s is taken by another instance; the automation server is off.\n",
                  kService);
     return;
   }
-  bus_.registerObject(QString::fromLatin1(kPath), this,
-                      QDBusConnection::ExportScriptableSlots | QDBusConnection::ExportScriptableSignals);
-  watcher_.setConnection(bus_);
   registered_ = true;
 }
 

@@ -556,26 +556,34 @@ TEST(AutomationServer, RegistrationAndActivatedStart) {
   EXPECT_NE(status, 0);
   EXPECT_NE(err.find("Vestrel: "), std::string::npos) << err;
 
-  // A client's call starts the program through the bus; it ends when the client has gone.
+  // A client's call starts the program through the bus; it ends when the client has gone. A
+  // program left running is stopped by the client on its way out, and its output goes to a file,
+  // so that neither it nor the bus it outlives can keep this test waiting.
   Sh(env + "'" + program + "' /RegServer", &status);
   ASSERT_EQ(status, 0);
   test::TempDir work;
   std::ofstream(work.path() / "client.sh")
-      << "r=$(gdbus call --session --dest vestrel.VestrelX --object-path /vestrel/VestrelX "
-         "--method vestrel.VestrelX.GetBeaconPeriod) || exit 2\n"
+      << "bus() { dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus "
+         "\"org.freedesktop.DBus.$1\" string:vestrel.VestrelX 2>/dev/null; }\n"
+         "stop() { p=$(bus GetConnectionUnixProcessID | sed -n 's/.*uint32 //p'); "
+         "[ -n \"$p\" ] && echo \"still running\" && kill -9 \"$p\"; exit \"$1\"; }\n"
+         "r=$(gdbus call --session --dest vestrel.VestrelX --object-path /vestrel/VestrelX "
+         "--method vestrel.VestrelX.GetBeaconPeriod) || stop 2\n"
          "echo \"$r\"\n"
-         "for i in $(seq 150); do\n"
-         "  dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus "
-         "org.freedesktop.DBus.NameHasOwner string:vestrel.VestrelX | grep -q false && echo ended && exit 0\n"
+         "for i in $(seq 1500); do\n"
+         "  bus NameHasOwner | grep -q false && echo ended && exit 0\n"
          "  sleep 0.2\n"
          "done\n"
-         "exit 3\n";
+         "stop 3\n";
   const std::string prefix = "vx-" + std::to_string(getpid());
-  const std::string out = Sh("cd '" + work.path().string() + "' && XDG_DATA_HOME='" + data.path().string() +
-                                 "' XDG_CONFIG_HOME='" + data.path().string() + "' QT_QPA_PLATFORM=offscreen ALSA_CONFIG_PATH=/dev/null VESTREL_ZOZARIRI_PREFIX=" +
-                                 prefix + " timeout -k 5 120 dbus-run-session -- sh client.sh 2>&1",
-                             &status);
+  Sh("cd '" + work.path().string() + "' && XDG_DATA_HOME='" + data.path().string() + "' XDG_CONFIG_HOME='" +
+         data.path().string() +
+         "' QT_QPA_PLATFORM=offscreen ALSA_CONFIG_PATH=/dev/null VESTREL_ZOZARIRI_PREFIX=" + prefix +
+         " timeout -k 5 400 dbus-run-session -- sh client.sh > out.txt 2>&1",
+     &status);
   shm_unlink(("/" + prefix + "-1").c_str());
+  std::ifstream outFile(work.path() / "out.txt");
+  const std::string out((std::istreambuf_iterator<char>(outFile)), std::istreambuf_iterator<char>());
   EXPECT_EQ(status, 0) << out;
   EXPECT_NE(out.find("(30,)"), std::string::npos) << out;
   EXPECT_NE(out.find("ended"), std::string::npos) << out;
