@@ -59,8 +59,8 @@ class Parts : public test::RecordingFormParts {
   bool paused = false;
 };
 
-bool WaitFor(const std::function<bool()>& done, int ms = 10000) {
-  for (int i = 0; i < ms / 20 && !done(); ++i) QTest::qWait(20);
+bool WaitFor(const std::function<bool()>& done) {
+  for (int i = 0; i < test::kHangGuardMs / 20 && !done(); ++i) QTest::qWait(20);
   return done();
 }
 
@@ -74,8 +74,8 @@ ToolRun Tool(const QString& program, const QStringList& args) {
   QProcess p;
   p.start(program, args);
   ToolRun r;
-  if (!p.waitForStarted()) return r;
-  WaitFor([&] { return p.state() == QProcess::NotRunning; }, 20000);
+  if (!p.waitForStarted(test::kHangGuardMs)) return r;
+  WaitFor([&] { return p.state() == QProcess::NotRunning; });
   r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
   r.out = QString::fromUtf8(p.readAllStandardOutput());
   r.err = QString::fromUtf8(p.readAllStandardError());
@@ -140,24 +140,28 @@ class Monitor {
     p_.start(QStringLiteral("dbus-monitor"),
              {QStringLiteral("--session"),
               QStringLiteral("type='signal',interface='vestrel.Messages',member='Tandel_Message'")});
-    p_.waitForStarted();
+    p_.waitForStarted(test::kHangGuardMs);
   }
   ~Monitor() {
     p_.kill();
     p_.waitForFinished();
   }
-  // Waits until the monitor hears a probe, then forgets what it heard.
+  // Waits until the monitor hears a probe, then forgets what it heard. The probes still on
+  // their way come before an end mark sent after them: the bus keeps one sender's order.
   bool Listen(MessageBus& bus) {
-    const bool ok = WaitFor([&] {
-      bus.BroadcastTandelMessage(0x0F0000FF, 0xFFFF);
+    auto heard = [&](uint32_t w) {
       Read();
       for (const auto& s : seen_) {
-        if (s.first == 0x0F0000FF) return true;
+        if (s.first == w) return true;
       }
       return false;
+    };
+    bool ok = WaitFor([&] {
+      bus.BroadcastTandelMessage(0x0F0000FF, 0xFFFF);
+      return heard(0x0F0000FF);
     });
-    QTest::qWait(200);
-    Read();
+    bus.BroadcastTandelMessage(0x0F0000FE, 0xFFFF);
+    ok = ok && WaitFor([&] { return heard(0x0F0000FE); });
     seen_.clear();
     return ok;
   }
@@ -561,20 +565,22 @@ TEST(AutomationServer, RegistrationAndActivatedStart) {
   ASSERT_EQ(status, 0);
   test::TempDir work;
   std::ofstream(work.path() / "client.sh")
-      << "r=$(gdbus call --session --dest vestrel.VestrelX --object-path /vestrel/VestrelX "
+      << "r=$(gdbus call --session --timeout 120 --dest vestrel.VestrelX --object-path /vestrel/VestrelX "
          "--method vestrel.VestrelX.GetBeaconPeriod) || exit 2\n"
          "echo \"$r\"\n"
-         "for i in $(seq 150); do\n"
+         "for i in $(seq 600); do\n"
          "  dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus "
          "org.freedesktop.DBus.NameHasOwner string:vestrel.VestrelX | grep -q false && echo ended && exit 0\n"
          "  sleep 0.2\n"
          "done\n"
          "exit 3\n";
   const std::string prefix = "vx-" + std::to_string(getpid());
-  const std::string out = Sh("cd '" + work.path().string() + "' && XDG_DATA_HOME='" + data.path().string() +
-                                 "' XDG_CONFIG_HOME='" + data.path().string() + "' QT_QPA_PLATFORM=offscreen ALSA_CONFIG_PATH=/dev/null VESTREL_ZOZARIRI_PREFIX=" +
-                                 prefix + " timeout -k 5 120 dbus-run-session -- sh client.sh 2>&1",
-                             &status);
+  const std::string out =
+      Sh("cd '" + work.path().string() + "' && XDG_DATA_HOME='" + data.path().string() +
+             "' XDG_CONFIG_HOME='" + data.path().string() +
+             "' QT_QPA_PLATFORM=offscreen ALSA_CONFIG_PATH=/dev/null VESTREL_ZOZARIRI_PREFIX=" + prefix +
+             " timeout -k 5 300 dbus-run-session -- sh client.sh 2>&1",
+         &status);
   shm_unlink(("/" + prefix + "-1").c_str());
   EXPECT_EQ(status, 0) << out;
   EXPECT_NE(out.find("(30,)"), std::string::npos) << out;
