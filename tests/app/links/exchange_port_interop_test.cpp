@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <ctime>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -177,16 +178,23 @@ TEST_F(ExchangeKissInterop, ReceivedFramesLeaveAsKiss) {
   engine->Start();
   test::SetPacketMode(*engine, kModeAx25Uhf);
   // kissutil names each file by the second it arrived in, so a second frame within the same
-  // second would replace the first: each frame is let through a second after the one before.
+  // second would replace the first: each frame is let through once the one before is in its
+  // file and the clock has left the second of that file.
   struct Spaced final : KissOutput {
     KissOutput* port = nullptr;
+    std::function<void()> afterFile;
     int frames = 0;
     void WriteKiss(std::span<const uint8_t> kiss) override {
-      if (frames++ > 0) std::this_thread::sleep_for(1100ms);
+      if (frames++ > 0) afterFile();
       port->WriteKiss(kiss);
     }
   } spaced;
   spaced.port = port_.Kiss();
+  spaced.afterFile = [&] {
+    EXPECT_TRUE(test::WaitFor([&] { return Received().size() + 1 >= size_t(spaced.frames); }, kHangGuard));
+    const std::time_t filed = std::time(nullptr);
+    test::WaitFor([&] { return std::time(nullptr) > filed; }, kHangGuard);
+  };
   engine->packetOutput.SetExchangeOutputs(nullptr, &spaced);
   // As the sound card hands it over: a buffer at a time.
   for (size_t at = 0; at < samples.size(); at += 4096)
