@@ -34,6 +34,9 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 const std::string kProgram = VESTREL_BINARY_DIR "/app/vestrel";
+// The bound on a wait for what the program or a peer is bound to do: it only tells a hang from
+// a slow (sanitizer, loaded) run.
+constexpr auto kHangGuard = 120s;
 
 using test::ShellQuote;
 using test::WaitFor;
@@ -79,7 +82,7 @@ class Program {
   std::string Stderr() const { return test::ReadWholeFile(ErrPath().string()); }
   pid_t Pid() const { return child_->Pid(); }
   // SIGTERM is the orderly way out; the exit status, -1 when it had to be killed.
-  int Terminate(std::chrono::milliseconds limit = 30s) {
+  int Terminate(std::chrono::milliseconds limit = kHangGuard) {
     kill(child_->Pid(), SIGTERM);
     return child_->Wait(limit);
   }
@@ -107,7 +110,8 @@ TEST(Main, WithoutADisplayItSaysWhatIsMissingInOneLineAndExitsWithStatus1) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.env);
     const test::RunResult r = test::RunProgram(
-        {"sh", "-c", "exec env -u QT_QPA_PLATFORM " + c.env + " " + ShellQuote(kProgram) + " 2>&1"}, 30s);
+        {"sh", "-c", "exec env -u QT_QPA_PLATFORM " + c.env + " " + ShellQuote(kProgram) + " 2>&1"},
+        kHangGuard);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, c.line);
   }
@@ -116,7 +120,8 @@ TEST(Main, WithoutADisplayItSaysWhatIsMissingInOneLineAndExitsWithStatus1) {
 bool NameHasOwner(const char* name) {
   const test::RunResult r = test::RunProgram(
       {"dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
-       "org.freedesktop.DBus.NameHasOwner", std::string("string:") + name});
+       "org.freedesktop.DBus.NameHasOwner", std::string("string:") + name},
+      kHangGuard);
   return r.status == 0 && r.out.find("boolean true") != std::string::npos;
 }
 
@@ -132,10 +137,11 @@ TEST(Main, OnTheSessionBusItIsGivenItOffersTheWindowsMethods) {
   }
   Program program("QT_QPA_PLATFORM=offscreen");
   // The name is taken at the engine start, some two seconds after the window appears.
-  ASSERT_TRUE(WaitFor([] { return NameHasOwner("vestrel.Vestrel"); }, 60s)) << program.Stderr();
+  ASSERT_TRUE(WaitFor([] { return NameHasOwner("vestrel.Vestrel"); }, kHangGuard)) << program.Stderr();
   const test::RunResult call =
-      test::RunProgram({"dbus-send", "--session", "--print-reply", "--dest=vestrel.Vestrel",
-                        "/vestrel/Window", "vestrel.Window.PauseOn"});
+      test::RunProgram({"dbus-send", "--session", "--print-reply", "--reply-timeout=120000",
+                        "--dest=vestrel.Vestrel", "/vestrel/Window", "vestrel.Window.PauseOn"},
+                       kHangGuard);
   EXPECT_EQ(call.status, 0);
   EXPECT_EQ(program.Terminate(), 0);
   EXPECT_EQ(program.Stderr().find("no D-Bus session bus"), std::string::npos);
@@ -149,7 +155,7 @@ TEST(Main, UnderXWithoutASessionBusNoBusDaemonOutlivesIt) {
     test::SoundTestDir runtime;
     const std::string cmd =
         "env -u DBUS_SESSION_BUS_ADDRESS XDG_RUNTIME_DIR=" + ShellQuote(runtime.path().string()) +
-        " VESTREL_UNDER_XVFB=1 timeout -k 10 240 xvfb-run -a " + ShellQuote(self) +
+        " VESTREL_UNDER_XVFB=1 timeout -k 10 400 xvfb-run -a " + ShellQuote(self) +
         " --gtest_filter=Main.UnderXWithoutASessionBusNoBusDaemonOutlivesIt";
     EXPECT_EQ(std::system(cmd.c_str()), 0);
     return;
@@ -160,7 +166,7 @@ TEST(Main, UnderXWithoutASessionBusNoBusDaemonOutlivesIt) {
   {
     Program program("QT_QPA_PLATFORM=xcb");
     // The line comes at the engine start, when the window has been up for two seconds.
-    EXPECT_TRUE(WaitFor([&] { return program.Stderr().find(line) != std::string::npos; }, 60s))
+    EXPECT_TRUE(WaitFor([&] { return program.Stderr().find(line) != std::string::npos; }, kHangGuard))
         << program.Stderr();
     std::this_thread::sleep_for(1s);
     EXPECT_EQ(program.Terminate(), 0);
@@ -203,7 +209,7 @@ TEST(Main, WhatWaitedOnTheExchangeChannelBeforeTheStartIsNeitherSentNorPassedOn)
     ASSERT_TRUE(earlier.Open(1, ExchangeSegment::Side::kTerminal));
     for (char c : std::string("TEXT OF AN EARLIER RUN")) ASSERT_TRUE(earlier.Put(static_cast<uint8_t>(c)));
   }
-  ASSERT_EQ(test::RunProgram({peer, "put", "1", "~[tx]STALE FROM BEFORE"}).status, 0);
+  ASSERT_EQ(test::RunProgram({peer, "put", "1", "~[tx]STALE FROM BEFORE"}, kHangGuard).status, 0);
 
   // The program keys the rig by CAT through rigctld, whose dummy rig keeps the PTT state.
   std::unique_ptr<test::ChildProcess> rigctld;
@@ -212,7 +218,7 @@ TEST(Main, WhatWaitedOnTheExchangeChannelBeforeTheStartIsNeitherSentNorPassedOn)
     rigctld = test::StartRigctld(port = test::FreeLoopbackPort());
   ASSERT_TRUE(rigctld) << "rigctld did not start";
   TcpLineSocket rig;
-  ASSERT_TRUE(rig.Connect("127.0.0.1", port, 5s));
+  ASSERT_TRUE(rig.Connect("127.0.0.1", port, kHangGuard));
   auto keyed = [&] {
     std::string line;
     return rig.WriteAll("t\n", 5s) && rig.ReadLine(line, 5s) && line == "1";
@@ -227,7 +233,7 @@ TEST(Main, WhatWaitedOnTheExchangeChannelBeforeTheStartIsNeitherSentNorPassedOn)
   // transmission of what waited would be played at once.
   ASSERT_TRUE(WaitFor(
       [&] { return program.Stderr().find(line) != std::string::npos || HoldsSignal(program.PlayedPath()); },
-      60s))
+      kHangGuard))
       << program.Stderr();
   ASSERT_FALSE(HoldsSignal(program.PlayedPath()));
   ASSERT_FALSE(keyed());
@@ -237,7 +243,7 @@ TEST(Main, WhatWaitedOnTheExchangeChannelBeforeTheStartIsNeitherSentNorPassedOn)
   EXPECT_FALSE(keyed());
   EXPECT_EQ(CountOf(program.Stderr(), line), 1u) << program.Stderr();
   // A peer that attaches now gets nothing of the earlier run.
-  const test::RunResult got = test::RunProgram({peer, "get", "1"});
+  const test::RunResult got = test::RunProgram({peer, "get", "1"}, kHangGuard);
   EXPECT_EQ(got.status, 0);
   EXPECT_EQ(got.out, "");
   EXPECT_EQ(program.Terminate(), 0);
@@ -270,7 +276,7 @@ TEST(Main, APeerThatDoesNotReadTheExchangePortDoesNotHoldTheEnd) {
         for (uint8_t b : peer.Read(50)) ends += b == 0xC0;
         return ends >= 4;
       },
-      60s))
+      kHangGuard))
       << program.Stderr();
   termios2 t = peer.SlaveSettings();
   t.c_iflag |= IXON;
@@ -280,8 +286,9 @@ TEST(Main, APeerThatDoesNotReadTheExchangePortDoesNotHoldTheEnd) {
   // stopped port. A kernel pseudo-terminal does not count what waits, so this is a hold.
   std::this_thread::sleep_for(3s);
   // The writer used to be given up only after the shutdown's 10.5 s wait; the end now takes
-  // well under a second. The bound leaves room for a loaded machine.
-  EXPECT_EQ(program.Terminate(5s), 0) << program.Stderr();
+  // well under a second. An end within 10 s did not spend that wait, and the bound leaves the
+  // rest of the end all of that time on a loaded machine or under the sanitizers.
+  EXPECT_EQ(program.Terminate(10s), 0) << program.Stderr();
 }
 
 }  // namespace

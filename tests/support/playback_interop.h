@@ -51,12 +51,6 @@ class RecordingPtt : public PortsPart {
   std::filesystem::path out_;
 };
 
-// Polls the event loop (timers run) until `done` or about `ms` milliseconds.
-inline bool WaitUntil(const std::function<bool()>& done, int ms) {
-  for (int waited = 0; waited < ms && !done(); waited += 25) QTest::qWait(25);
-  return done();
-}
-
 class PlaybackInterop {
  public:
   // The outside program a test needs and does not find, or empty.
@@ -90,7 +84,7 @@ class PlaybackInterop {
   void Start(TRxForm& form) {
     ptt.buffers = &form.engine().txBuffers;
     form.show();
-    WaitUntil([&] { return form.controls().EngineStarted; }, 10000);
+    WaitUntil([&] { return form.controls().EngineStarted; });
   }
 
   static void Finish(TRxForm& form) {

@@ -2,6 +2,7 @@
 #include <semaphore.h>
 #include <unistd.h>
 
+#include <QTest>
 #include <functional>
 #include <memory>
 #include <string>
@@ -13,6 +14,16 @@
 #include "support/recording_form_parts.h"
 
 namespace vestrel::test {
+
+// The bound on a wait for something that is bound to happen: it only keeps a hung test from
+// running on, far beyond what a loaded machine or a sanitizer build takes.
+constexpr int kHangGuardMs = 120000;
+
+// Polls the event loop (timers run) until `done` or about `ms` milliseconds.
+inline bool WaitUntil(const std::function<bool()>& done, int ms = kHangGuardMs) {
+  for (int waited = 0; waited < ms && !done(); waited += 25) QTest::qWait(25);
+  return done();
+}
 
 // A semaphore name no other test or program uses.
 inline std::string UniqueSemaphoreName(const char* tag) {

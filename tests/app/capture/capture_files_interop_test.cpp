@@ -69,7 +69,7 @@ TEST(CaptureFilesInterop, DecodeFromFileOnTheScreen) {
     if (!test::HaveProgram("xvfb-run")) GTEST_SKIP() << "xvfb-run is not installed";
     const std::string self = fs::read_symlink("/proc/self/exe").string();
     const std::string cmd =
-        "VESTREL_UNDER_XVFB=1 QT_QPA_PLATFORM=xcb timeout -k 10 120 xvfb-run -a -s "
+        "VESTREL_UNDER_XVFB=1 QT_QPA_PLATFORM=xcb timeout -k 10 300 xvfb-run -a -s "
         "'-screen 0 1024x768x24' " +
         ShellQuote(self) + " --gtest_filter=CaptureFilesInterop.DecodeFromFileOnTheScreen";
     EXPECT_EQ(std::system(cmd.c_str()), 0);
@@ -91,8 +91,7 @@ TEST(CaptureFilesInterop, DecodeFromFileOnTheScreen) {
   deps.presenceName = test::UniqueSemaphoreName("decode_screen");
   TRxForm form(std::move(deps));
   form.show();
-  for (int i = 0; i < 200 && !form.controls().EngineStarted; ++i) QTest::qWait(50);
-  ASSERT_TRUE(form.controls().EngineStarted);
+  ASSERT_TRUE(test::WaitUntil([&] { return form.controls().EngineStarted; }));
   form.engine().baudot.UnshiftOnSpace = 1;
   form.MenuItem("Decode From File")->trigger();  // paced: some 3 s for the 6 s of audio
   const std::string shown = test::RxText(form);

@@ -40,9 +40,10 @@ TEST(CaptureStreamsInterop, TheTextCaptureOfTheCommandLineSurvivesSigterm) {
                     ShellQuote(wav.string()) + " && sox " + ShellQuote(wav.string()) +
                     " -t raw -r 11025 -e signed -b 16 -c 1 -L " + ShellQuote(raw.string()) + " gain -6");
   ASSERT_EQ(made.exitCode, 0) << made.err;
-  // A few seconds of silence after the signal let its last line end; the minute after that is
-  // what the capture side may read beyond them.
-  const int64_t fed = static_cast<int64_t>(fs::file_size(raw)) + 11025 * 2 * 3;
+  // A few seconds of silence after the signal let its last line end, and the program has
+  // processed them once it has read a capture ring beyond; the minute after that is what the
+  // capture side may read beyond them.
+  const int64_t fed = static_cast<int64_t>(fs::file_size(raw)) + 11025 * 2 * 3 + test::kCaptureRingBytes;
   std::ofstream(raw, std::ios::binary | std::ios::app) << std::string(11025 * 2 * 60, '\0');
   std::ofstream(dir / "VESTREL.INI", std::ios::binary) << "[RTTY]\r\nPutTimeToFile=1\r\n";
 
@@ -50,10 +51,10 @@ TEST(CaptureStreamsInterop, TheTextCaptureOfTheCommandLineSurvivesSigterm) {
   auto child = test::StartFileSoundProgram(dir.path(), raw, prefix);
   ASSERT_TRUE(child->Started());
   // The file device is not paced: the program reads it as fast as it decodes it.
-  const bool read =
-      test::WaitFor([&] { return test::ReadOffset(child->Pid(), fs::absolute(raw)) >= fed; }, 90s);
+  const bool read = test::WaitFor([&] { return test::ReadOffset(child->Pid(), fs::absolute(raw)) >= fed; },
+                                  test::ReadingBound(fed));
   kill(child->Pid(), SIGTERM);
-  EXPECT_EQ(child->Wait(30s), 0);
+  EXPECT_EQ(child->Wait(test::kProgramHangGuard), 0);
   child.reset();
   shm_unlink(("/" + prefix + "-1").c_str());
   ASSERT_TRUE(read) << "the program did not read the signal";

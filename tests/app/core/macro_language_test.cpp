@@ -103,6 +103,9 @@ class RecordingHost final : public MacroHost {
   std::vector<std::function<void()>> later;
 };
 
+// The bound on work that has to end: it only tells a hang from a slow (sanitizer, loaded) run.
+constexpr int kHangGuardSeconds = 120;
+
 // Runs work on a thread of its own; work that hangs ends the test program with a failure
 // (the thread cannot be stopped, and waiting for it would hang the test too).
 template <typename F>
@@ -332,7 +335,7 @@ TEST_F(Macros, SelfIncludingMacrosEnd) {
   table.Macro[2] = "x~[m2]";
   for (int n = 3; n < 36; ++n) table.Macro[size_t(n)] = "~[m" + std::to_string(n + 1) + "]~[m" + std::to_string(n + 1) + "]";
   table.Macro[36] = "ab";
-  for (int n : {1, 2, 3}) WithinSeconds(20, [&, n] { lang.RunMacro(n); });
+  for (int n : {1, 2, 3}) WithinSeconds(kHangGuardSeconds, [&, n] { lang.RunMacro(n); });
   ASSERT_EQ(host.inserted.size(), 2u);  // macro 1 comes to nothing
   EXPECT_EQ(host.inserted[0], std::string(kMacroInsertLimit + 1, 'x'));
   EXPECT_LE(host.inserted[1].size(), kMacroTextLimit);
@@ -346,7 +349,7 @@ TEST_F(Macros, SelfIncludingFilesAndLargeResultsEnd) {
   const std::string big = dir.path().string() + "/big.txt";
   std::ofstream(big, std::ios::binary) << std::string(60000, 'b') << "~[f" << big << "]";
   std::string text = "~[f" + self + "]";
-  const std::string b = WithinSeconds(20, [&] {
+  const std::string b = WithinSeconds(kHangGuardSeconds, [&] {
     lang.ExpandAll(text);
     std::string b = "~[f" + big + "]";
     lang.ExpandAll(b);
@@ -422,8 +425,10 @@ TEST_F(Macros, OnlyRegularFilesAreReadAndOnlyUpToTheBound) {
   test::TempDir dir;
   const std::string fifo = dir.path().string() + "/fifo";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  auto done = std::async(std::launch::async, [&] { return Expand("<~[f" + fifo + "]~[f/dev/zero]~[f" + dir.path().string() + "]>"); });
-  if (done.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+  auto done = std::async(std::launch::async, [&] {
+    return Expand("<~[f" + fifo + "]~[f/dev/zero]~[f" + dir.path().string() + "]>");
+  });
+  if (done.wait_for(std::chrono::seconds(kHangGuardSeconds)) != std::future_status::ready) {
     // Let the blocked reader go before failing.
     const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
     if (fd >= 0) ::close(fd);

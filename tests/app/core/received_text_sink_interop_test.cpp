@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <QTest>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -53,21 +54,20 @@ TEST(ReceivedTextSinkInterop, MinimodemThroughTheSoundCardReachesTheWindowAndThe
   deps.presenceName = test::UniqueSemaphoreName("rxsink");
   {
     TRxForm form(std::move(deps));
-    for (int i = 0; i < 200 && !form.controls().EngineStarted; ++i) QTest::qWait(50);
-    ASSERT_TRUE(form.controls().EngineStarted);
+    ASSERT_TRUE(test::WaitUntil([&] { return form.controls().EngineStarted; }));
     EXPECT_TRUE(form.sound().InputOpen());
     EXPECT_TRUE(form.controls().ExchangeLibraryActive);
     // The capture device delivers the 6 s of signal; then a while of silence.
-    for (int i = 0; i < 600 && test::RxText(form).find("PSE K\r\n") == std::string::npos; ++i)
-      QTest::qWait(50);
-    QTest::qWait(500);
+    test::WaitUntil([&] { return test::RxText(form).find("PSE K\r\n") != std::string::npos; });
+    QTest::qWait(500);  // and nothing after it
     EXPECT_EQ(test::RxText(form), "CQ CQ DE XX0XXX XX0XXX PSE K\r\n");
     EXPECT_TRUE(boxes.shown.empty());
 
     const test::RunResult peer =
         test::RunProgram({"env", "VESTREL_ZOZARIRI_PREFIX=" + prefix,
                           std::string(VESTREL_BINARY_DIR) + "/io/zozariri/zozariri-peer", "get",
-                          std::to_string(kChannel), "200"});
+                          std::to_string(kChannel), "200"},
+                         std::chrono::milliseconds(test::kHangGuardMs));
     EXPECT_EQ(peer.status, 0);
     EXPECT_EQ(peer.out, kSent);
     form.close();

@@ -45,7 +45,7 @@ bool RunUnderXvfb(const std::string& filter, const fs::path& raw, const test::Te
   const std::string self = fs::read_symlink("/proc/self/exe").string();
   const std::string cmd = "ALSA_CONFIG_PATH=" + ShellQuote(conf.string()) + " VESTREL_UNDER_XVFB=1 " +
                           "VESTREL_TEST_DIR=" + ShellQuote(dir.path().string()) + " QT_QPA_PLATFORM=xcb " +
-                          "timeout -k 10 180 xvfb-run -a -s '-screen 0 1024x768x24' " + ShellQuote(self) +
+                          "timeout -k 10 300 xvfb-run -a -s '-screen 0 1024x768x24' " + ShellQuote(self) +
                           " --gtest_filter=" + filter;
   return std::system(cmd.c_str()) == 0;
 }
@@ -62,7 +62,7 @@ struct Running {
     form = std::make_unique<TRxForm>(std::move(deps));
     form->resize(900, 650);
     form->show();
-    for (int i = 0; i < 200 && form->controls().StartupCountdown != 0; ++i) QTest::qWait(50);
+    test::WaitUntil([&] { return form->controls().StartupCountdown == 0; });
   }
   ~Running() {
     const std::string name = form->presence().name();
@@ -142,14 +142,20 @@ TEST(DisplaysScreen, MinimodemRttyInTheSpectrumAndTheWaterfall) {
   ASSERT_TRUE(r.form->sound().InputOpen());
   TDisplays* displays = r.displays();
   ASSERT_NE(displays, nullptr);
-  // A few seconds of signal in the spectrum view.
-  QTest::qWait(3000);
-  ASSERT_FALSE(displays->Shown().isNull());
+  // The signal in the spectrum view.
+  ASSERT_TRUE(test::WaitUntil([&] { return !displays->Shown().isNull(); }));
   r.Save("spectrum_view.png");
-  // The waterfall: the band history scrolls down under the markers.
+  // The waterfall: the band history scrolls down under the markers. Some three seconds of lines
+  // (a line every 186 ms), counted by the write row's steps up its ring.
   r.form->settings().WaterFall = 1;
   r.form->display().LayoutChanged();
-  QTest::qWait(3000);
+  int lines = 0, row = displays->WaterfallRow();
+  test::WaitUntil([&] {
+    const int now = displays->WaterfallRow(), height = displays->Shown().height();
+    if (height > 0) lines += (row - now + height) % height;
+    row = now;
+    return lines >= 16;
+  });
   r.Save("waterfall_view.png");
   // The newest lines together (single 186 ms lines of keyed FSK are noisy).
   const QImage line = displays->NewestWaterfallLines(8);
@@ -192,18 +198,23 @@ TEST(DisplaysScreen, Bpsk31ShowsThePhaseScope) {
   ASSERT_EQ(r.form->engine().params.Mode, kModeBpsk31);
   TDisplays* displays = r.displays();
   ASSERT_NE(displays, nullptr);
-  QTest::qWait(3000);
+  // The scope square holds the symbols' vectors: something besides its empty picture.
+  auto drawn = [&] {
+    const int side = displays->Geometry().scopeSide;
+    if (side <= 0 || displays->Shown().isNull()) return 0;
+    const QImage shown = displays->Shown().copy(0, 0, side, displays->Shown().height());
+    const QColor empty = shown.pixelColor(side / 2, 2);
+    int n = 0;
+    for (int y = 0; y < shown.height(); ++y)
+      for (int x = 0; x < side; ++x) n += shown.pixelColor(x, y) != empty;
+    return n;
+  };
+  test::WaitUntil(
+      [&] { return displays->CirTune().Visible() && r.form->engine().psk.Decisions > 10u && drawn() > 0; });
   ASSERT_TRUE(displays->CirTune().Visible());
   r.Save("phase_scope.png");
-  // The scope square holds the symbols' vectors: something besides its empty picture.
-  const int side = displays->Geometry().scopeSide;
-  ASSERT_GT(side, 0);
-  const QImage shown = displays->Shown().copy(0, 0, side, displays->Shown().height());
-  const QColor empty = shown.pixelColor(side / 2, 2);
-  int drawn = 0;
-  for (int y = 0; y < shown.height(); ++y)
-    for (int x = 0; x < side; ++x) drawn += shown.pixelColor(x, y) != empty;
-  EXPECT_GT(drawn, 0);
+  ASSERT_GT(displays->Geometry().scopeSide, 0);
+  EXPECT_GT(drawn(), 0);
   EXPECT_GT(r.form->engine().psk.Decisions, 10u);
 }
 

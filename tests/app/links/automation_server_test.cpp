@@ -59,8 +59,8 @@ class Parts : public test::RecordingFormParts {
   bool paused = false;
 };
 
-bool WaitFor(const std::function<bool()>& done, int ms = 10000) {
-  for (int i = 0; i < ms / 20 && !done(); ++i) QTest::qWait(20);
+bool WaitFor(const std::function<bool()>& done) {
+  for (int i = 0; i < test::kHangGuardMs / 20 && !done(); ++i) QTest::qWait(20);
   return done();
 }
 
@@ -74,8 +74,8 @@ ToolRun Tool(const QString& program, const QStringList& args) {
   QProcess p;
   p.start(program, args);
   ToolRun r;
-  if (!p.waitForStarted()) return r;
-  WaitFor([&] { return p.state() == QProcess::NotRunning; }, 20000);
+  if (!p.waitForStarted(test::kHangGuardMs)) return r;
+  WaitFor([&] { return p.state() == QProcess::NotRunning; });
   r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
   r.out = QString::fromUtf8(p.readAllStandardOutput());
   r.err = QString::fromUtf8(p.readAllStandardError());
@@ -140,24 +140,28 @@ class Monitor {
     p_.start(QStringLiteral("dbus-monitor"),
              {QStringLiteral("--session"),
               QStringLiteral("type='signal',interface='vestrel.Messages',member='Tandel_Message'")});
-    p_.waitForStarted();
+    p_.waitForStarted(test::kHangGuardMs);
   }
   ~Monitor() {
     p_.kill();
     p_.waitForFinished();
   }
-  // Waits until the monitor hears a probe, then forgets what it heard.
+  // Waits until the monitor hears a probe, then forgets what it heard. The probes still on
+  // their way come before an end mark sent after them: the bus keeps one sender's order.
   bool Listen(MessageBus& bus) {
-    const bool ok = WaitFor([&] {
-      bus.BroadcastTandelMessage(0x0F0000FF, 0xFFFF);
+    auto heard = [&](uint32_t w) {
       Read();
       for (const auto& s : seen_) {
-        if (s.first == 0x0F0000FF) return true;
+        if (s.first == w) return true;
       }
       return false;
+    };
+    bool ok = WaitFor([&] {
+      bus.BroadcastTandelMessage(0x0F0000FF, 0xFFFF);
+      return heard(0x0F0000FF);
     });
-    QTest::qWait(200);
-    Read();
+    bus.BroadcastTandelMessage(0x0F0000FE, 0xFFFF);
+    ok = ok && WaitFor([&] { return heard(0x0F0000FE); });
     seen_.clear();
     return ok;
   }
@@ -567,7 +571,7 @@ TEST(AutomationServer, RegistrationAndActivatedStart) {
          "\"org.freedesktop.DBus.$1\" string:vestrel.VestrelX 2>/dev/null; }\n"
          "stop() { p=$(bus GetConnectionUnixProcessID | sed -n 's/.*uint32 //p'); "
          "[ -n \"$p\" ] && echo \"still running\" && kill -9 \"$p\"; exit \"$1\"; }\n"
-         "r=$(gdbus call --session --dest vestrel.VestrelX --object-path /vestrel/VestrelX "
+         "r=$(gdbus call --session --timeout 120 --dest vestrel.VestrelX --object-path /vestrel/VestrelX "
          "--method vestrel.VestrelX.GetBeaconPeriod) || stop 2\n"
          "echo \"$r\"\n"
          "for i in $(seq 1500); do\n"

@@ -6,15 +6,21 @@
 //   inbound:  a line dropped into kissutil's transmit directory arrives as a KISS frame, is
 //             queued and transmitted, and atest decodes the audio to the same line; "d 30" sets
 //             TXDELAY to 300 ms.
+#include <asm/termbits.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
+#include <ctime>
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include "app/links/exchange_port.h"
@@ -37,6 +43,18 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using test::ShellQuote;
 constexpr int kCom = 11;
+// The bound on a wait for what is bound to happen: it only tells a hang from a slow run.
+constexpr auto kHangGuard = 120s;
+
+// The output speed a terminal line is set to (baud), or 0 when it cannot be read.
+unsigned LineSpeed(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return 0;
+  termios2 t{};
+  const unsigned speed = ::ioctl(fd, TCGETS2, &t) == 0 ? t.c_ospeed : 0;
+  ::close(fd);
+  return speed;
+}
 
 class ExchangeKissInterop : public ::testing::Test {
  protected:
@@ -51,9 +69,8 @@ class ExchangeKissInterop : public ::testing::Test {
     socat_ = std::make_unique<test::ChildProcess>(std::vector<std::string>{
         "socat", "pty,raw,echo=0,link=" + dir_ + "/A", "pty,raw,echo=0,link=" + dir_ + "/B"});
     ASSERT_TRUE(socat_->Started());
-    for (int i = 0; i < 200 && !(fs::exists(dir_ + "/A") && fs::exists(dir_ + "/B")); ++i)
-      std::this_thread::sleep_for(10ms);
-    ASSERT_TRUE(fs::exists(dir_ + "/B"));
+    ASSERT_TRUE(
+        test::WaitFor([&] { return fs::exists(dir_ + "/A") && fs::exists(dir_ + "/B"); }, kHangGuard));
     ASSERT_TRUE(workers_.CreateExTxEvent());
     shared_ = workers_.shared();
     shared_->SetPoster(&poster_);
@@ -70,8 +87,13 @@ class ExchangeKissInterop : public ::testing::Test {
     workers_.StartExchangeThreads();
     ports_->SetDataExchangePort(kCom);
     ASSERT_TRUE(port_.IsOpen());
-    kissutil_ = std::make_unique<test::ChildProcess>(std::vector<std::string>{
-        "kissutil", "-p", dir_ + "/B", "-s", "9600", "-f", dir_ + "/tx", "-o", dir_ + "/rx"});
+    // Its messages, unbuffered, on the pipe that KissutilSaid reads.
+    kissutil_ = std::make_unique<test::ChildProcess>(
+        std::vector<std::string>{"sh", "-c",
+                                 "exec stdbuf -oL -eL kissutil -p " + ShellQuote(dir_ + "/B") +
+                                     " -s 9600 -f " + ShellQuote(dir_ + "/tx") + " -o " +
+                                     ShellQuote(dir_ + "/rx") + " 2>&1"},
+        true);
     ASSERT_TRUE(kissutil_->Started());
     // Bytes that reach B before kissutil has opened it are lost to it.
     const fs::path device = fs::canonical(dir_ + "/B");
@@ -82,10 +104,15 @@ class ExchangeKissInterop : public ::testing::Test {
         if (fs::read_symlink(e.path(), ec) == device) return true;
       return false;
     };
-    for (int i = 0; i < 500 && !opened(); ++i) std::this_thread::sleep_for(10ms);
-    ASSERT_TRUE(opened()) << "kissutil did not open " << device;
-    // It sets the line up after the open.
-    std::this_thread::sleep_for(200ms);
+    ASSERT_TRUE(test::WaitFor(opened, kHangGuard)) << "kissutil did not open " << device;
+    // It sets the line up after the open: its speed shows when it has.
+    ASSERT_TRUE(test::WaitFor([&] { return LineSpeed(dir_ + "/B") == 9600; }, kHangGuard))
+        << "kissutil did not set up " << device;
+  }
+  // All that kissutil has said so far.
+  const std::string& KissutilSaid() {
+    for (std::string more; !(more = kissutil_->ReadSome(0ms)).empty();) kissutilSaid_ += more;
+    return kissutilSaid_;
   }
   void TearDown() override {
     kissutil_.reset();
@@ -112,6 +139,7 @@ class ExchangeKissInterop : public ::testing::Test {
   std::string dir_;
   std::unique_ptr<test::ChildProcess> socat_;
   std::unique_ptr<test::ChildProcess> kissutil_;
+  std::string kissutilSaid_;
   test::KeyingLog log_;
   test::FakePortBackend backend_{log_};
   TPortIO io_{backend_};
@@ -150,16 +178,23 @@ TEST_F(ExchangeKissInterop, ReceivedFramesLeaveAsKiss) {
   engine->Start();
   test::SetPacketMode(*engine, kModeAx25Uhf);
   // kissutil names each file by the second it arrived in, so a second frame within the same
-  // second would replace the first: each frame is let through a second after the one before.
+  // second would replace the first: each frame is let through once the one before is in its
+  // file and the clock has left the second of that file.
   struct Spaced final : KissOutput {
     KissOutput* port = nullptr;
+    std::function<void()> afterFile;
     int frames = 0;
     void WriteKiss(std::span<const uint8_t> kiss) override {
-      if (frames++ > 0) std::this_thread::sleep_for(1100ms);
+      if (frames++ > 0) afterFile();
       port->WriteKiss(kiss);
     }
   } spaced;
   spaced.port = port_.Kiss();
+  spaced.afterFile = [&] {
+    EXPECT_TRUE(test::WaitFor([&] { return Received().size() + 1 >= size_t(spaced.frames); }, kHangGuard));
+    const std::time_t filed = std::time(nullptr);
+    test::WaitFor([&] { return std::time(nullptr) > filed; }, kHangGuard);
+  };
   engine->packetOutput.SetExchangeOutputs(nullptr, &spaced);
   // As the sound card hands it over: a buffer at a time.
   for (size_t at = 0; at < samples.size(); at += 4096)
@@ -175,23 +210,32 @@ TEST_F(ExchangeKissInterop, ReceivedFramesLeaveAsKiss) {
       if (text.find("[0] " + l) == std::string::npos) return false;
     return true;
   };
-  const auto end = std::chrono::steady_clock::now() + 15s;
-  while (!complete() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(100ms);
-  EXPECT_TRUE(complete()) << "kissutil: " << all() << "\nreceive window: " << sink.text;
+  EXPECT_TRUE(test::WaitFor(complete, kHangGuard))
+      << "kissutil: " << all() << "\nreceive window: " << sink.text;
   EXPECT_EQ(spaced.frames, 2);
 }
 
 TEST_F(ExchangeKissInterop, KissutilFramesAreQueuedAndTransmitted) {
   const std::string line = "N0CALL>APRS,WIDE1-1:Sent through the exchange port";
   // kissutil takes files from its directory before its port is open (and then only says it
-  // could not write): the file is dropped again until a frame arrives.
+  // could not write): after such a refusal the file is dropped again, until a frame arrives.
   for (int round = 0; round < 8 && sender_.fifo.FrameCount() == 0; ++round) {
     {
       std::ofstream f(dir_ + "/tx/a.tmp");
       f << "d 30\n" << line << "\n";
     }
-    fs::rename(dir_ + "/tx/a.tmp", dir_ + "/tx/a" + std::to_string(round) + ".txt");
-    Pump([&] { return sender_.fifo.FrameCount() == 1 && sender_.channel.PacketTxDelay.load() == 300; }, 3s);
+    const std::string name = std::string("a").append(std::to_string(round)).append(".txt");
+    fs::rename(dir_ + "/tx/a.tmp", dir_ + "/tx/" + name);
+    auto refused = [&] {
+      const std::string& said = KissutilSaid();
+      const size_t at = said.find("Processing " + name);
+      return at != std::string::npos && said.find("ERROR writing", at) != std::string::npos;
+    };
+    Pump(
+        [&] {
+          return (sender_.fifo.FrameCount() == 1 && sender_.channel.PacketTxDelay.load() == 300) || refused();
+        },
+        kHangGuard);
   }
   ASSERT_EQ(sender_.fifo.FrameCount(), 1u);
   EXPECT_EQ(sender_.channel.PacketTxDelay.load(), 300);

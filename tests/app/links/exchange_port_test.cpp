@@ -23,6 +23,8 @@ namespace {
 
 using namespace std::chrono_literals;
 constexpr int kCom = 9;
+// The bound on a wait for what is bound to come: it only tells a hang from a slow run.
+constexpr std::chrono::milliseconds kHangGuard = 120s;
 
 // "~[name]" becomes "Bob"; the thread of every call is kept.
 class FakeMacros final : public MacroPart {
@@ -80,11 +82,11 @@ class ExchangePortPartTest : public ::testing::Test {
     ports_->Shutdown(1000ms);
     shared_->SetPoster(nullptr);
   }
-  // The window's part of the work: posted messages handled until `done` or a quiet second.
-  // The text pump's pulls land in text_.
-  void RunUntil(const std::function<bool()>& done) {
+  // The window's part of the work: posted messages handled until `done` or a quiet spell
+  // (by default one that only a hang gives). The text pump's pulls land in text_.
+  void RunUntil(const std::function<bool()>& done, std::chrono::milliseconds quiet = kHangGuard) {
     while (!done()) {
-      const uint32_t m = poster_.Next(1000ms);
+      const uint32_t m = poster_.Next(quiet);
       if (m == 0) break;
       if (m == WM_EXCHANGE_INPUT) port_.TakePortInput();
       if (m == WM_PUMP_TX) port_.PullExchangeText([&](const std::string& t) { text_ += t; });
@@ -147,7 +149,7 @@ TEST_F(ExchangePortPartTest, ReceivedTextAndKissLeaveThroughThePort) {
   port_.Kiss()->WriteKiss(kiss);
   std::vector<uint8_t> got;
   while (got.size() < 9) {
-    const auto part = pty_.Read(3000);
+    const auto part = pty_.Read(static_cast<int>(kHangGuard.count()));
     if (part.empty()) break;
     got.insert(got.end(), part.begin(), part.end());
   }
@@ -158,7 +160,7 @@ TEST_F(ExchangePortPartTest, APeerThatGoesAwayIsShownOnceAndAReopenWorks) {
   pty_.CloseMaster();
   port_.QueueExchangeByte('x');
   RunUntil([&] { return !port_.IsOpen(); });
-  RunUntil([] { return false; });
+  RunUntil([] { return false; }, 1000ms);  // a hold: no second box comes
   int boxes = 0;
   for (const auto& e : log_.Entries()) boxes += e.rfind("box Write to exchange COM-port error! (5)|", 0) == 0;
   EXPECT_EQ(boxes, 1);
@@ -169,7 +171,7 @@ TEST_F(ExchangePortPartTest, APeerThatGoesAwayIsShownOnceAndAReopenWorks) {
   ports_->ReopenPorts();
   ASSERT_TRUE(port_.IsOpen());
   port_.QueueExchangeByte('y');
-  EXPECT_EQ(again.Read(3000), (std::vector<uint8_t>{'y'}));
+  EXPECT_EQ(again.Read(static_cast<int>(kHangGuard.count())), (std::vector<uint8_t>{'y'}));
 }
 
 // The rig's keying paths pass through the exchange port's hooks.

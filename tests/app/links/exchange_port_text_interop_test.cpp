@@ -61,8 +61,7 @@ TEST(ExchangePortTextInterop, DecodedTextReachesThePeerAndThePeersTextThePump) {
   const std::string a = (dir / "A").string(), b = (dir / "B").string();
   test::ChildProcess socat({"socat", "pty,raw,echo=0,link=" + a, "pty,raw,echo=0,link=" + b});
   ASSERT_TRUE(socat.Started());
-  for (int i = 0; i < 200 && !(fs::exists(a) && fs::exists(b)); ++i) QTest::qWait(10);
-  ASSERT_TRUE(fs::exists(b));
+  ASSERT_TRUE(test::WaitUntil([&] { return fs::exists(a) && fs::exists(b); }));
   // The peer's end, read and written by the test.
   const int peer = ::open(b.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
   ASSERT_GE(peer, 0);
@@ -86,24 +85,27 @@ TEST(ExchangePortTextInterop, DecodedTextReachesThePeerAndThePeersTextThePump) {
   {
     TRxForm form(std::move(deps));
     pump.port = &form.exchangePort();
-    for (int i = 0; i < 200 && !form.controls().EngineStarted; ++i) QTest::qWait(50);
-    ASSERT_TRUE(form.controls().EngineStarted);
+    ASSERT_TRUE(test::WaitUntil([&] { return form.controls().EngineStarted; }));
     ASSERT_TRUE(form.exchangePort().IsOpen());
     std::string got;
-    for (int i = 0; i < 600 && got.find("PSE K") == std::string::npos; ++i) {
-      QTest::qWait(50);
+    auto read = [&] {
       char buf[256];
       for (ssize_t n; (n = ::read(peer, buf, sizeof buf)) > 0;) got.append(buf, static_cast<size_t>(n));
-    }
+    };
+    // The whole line, to its end; then a hold shows that nothing follows it.
+    test::WaitUntil([&] {
+      read();
+      const size_t at = got.find("PSE K");
+      return at != std::string::npos && got.find('\n', at) != std::string::npos;
+    });
     QTest::qWait(500);
-    char buf[256];
-    for (ssize_t n; (n = ::read(peer, buf, sizeof buf)) > 0;) got.append(buf, static_cast<size_t>(n));
+    read();
     EXPECT_EQ(got, kSent);
 
     // The peer's text, line ends normalised and its macro word expanded, reaches the pump.
     const std::string text = "73 de ~[mycall]\r\nsk\n";
     ASSERT_EQ(::write(peer, text.data(), text.size()), static_cast<ssize_t>(text.size()));
-    for (int i = 0; i < 100 && pump.text.size() < 18; ++i) QTest::qWait(50);
+    test::WaitUntil([&] { return pump.text.size() >= 18; });
     EXPECT_EQ(pump.text, "73 de XX0XXX\r\nsk\r\n");
     EXPECT_TRUE(boxes.shown.empty());
     form.close();

@@ -199,11 +199,12 @@ class TxdInTheProgram : public KeyingPortsInTheProgram {
     parts_.useTxD = 1;
     parts_.text = "RYRY CQ DE XX0XXX 599 K";
   }
-  // Reads the master end until `n` bytes have come (10 s at most).
+  // Reads the master end until `n` bytes have come (or a quiet spell that only a hang gives).
   std::vector<uint8_t> ReadLine(size_t n) {
     std::vector<uint8_t> got;
-    for (int i = 0; i < 100 && got.size() < n; ++i) {
-      const std::vector<uint8_t> more = pty_.Read(100);
+    while (got.size() < n) {
+      const std::vector<uint8_t> more = pty_.Read(test::kHangGuardMs);
+      if (more.empty()) break;
       got.insert(got.end(), more.begin(), more.end());
     }
     return got;
@@ -248,7 +249,7 @@ TEST_F(TxdInTheProgram, ALineThatGoesAwayIsReportedOnceByTheWindow) {
   pty_.CloseMaster();  // the other end goes away in the middle of the transmission
   PlayOut(400);
   ASSERT_EQ(w.engine().tx.TxState, 0);
-  for (int i = 0; i < 500 && parts_.boxes.empty(); ++i) {
+  for (int i = 0; i < test::kHangGuardMs / 10 && parts_.boxes.empty(); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
     QCoreApplication::sendPostedEvents(&w);
   }

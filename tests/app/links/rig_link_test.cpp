@@ -7,6 +7,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <QWheelEvent>
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -140,10 +141,12 @@ TEST(RigLink, RefusedCatKeyingIsSaidOnceAndMarkedWhileItLasts) {
   TRxForm& w = f.w();
   // Each keying must get to the rig and back: the daemon's answer comes on the poller thread.
   auto ticksUntil = [&](const std::function<bool()>& done) {
-    return test::Eventually([&] {
-      f.Ticks(1);
-      return done();
-    });
+    return test::Eventually(
+        [&] {
+          f.Ticks(1);
+          return done();
+        },
+        std::chrono::milliseconds(test::kHangGuardMs));
   };
   const std::string box =
       "Box rigctld did not key the rig: it answered \"set_ptt: 1 RPRT -1\". Start rigctld with a PTT of its "

@@ -47,9 +47,10 @@ TEST(MacroEditorsScreen, BothEditorsAtTheirDesignedSize) {
   if (std::getenv("VESTREL_UNDER_XVFB") == nullptr) {
     if (std::system("command -v xvfb-run > /dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
     const std::string self = fs::read_symlink("/proc/self/exe").string();
-    const std::string cmd = "VESTREL_UNDER_XVFB=1 QT_QPA_PLATFORM=xcb timeout -k 10 120 xvfb-run -a -s "
-                            "'-screen 0 1024x768x24' '" +
-                            self + "' --gtest_filter=MacroEditorsScreen.BothEditorsAtTheirDesignedSize";
+    const std::string cmd =
+        "VESTREL_UNDER_XVFB=1 QT_QPA_PLATFORM=xcb timeout -k 10 300 xvfb-run -a -s "
+        "'-screen 0 1024x768x24' '" +
+        self + "' --gtest_filter=MacroEditorsScreen.BothEditorsAtTheirDesignedSize";
     EXPECT_EQ(std::system(cmd.c_str()), 0);
     return;
   }
@@ -69,12 +70,12 @@ TEST(MacroEditorsScreen, BothEditorsAtTheirDesignedSize) {
   t.Macro[14] = "Line one\r\nline two";
   t.ButtonName[36] = "aF12";
   w.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w, test::kHangGuardMs));
   const fs::path dir = fs::path(VESTREL_BINARY_DIR) / "tests" / "screenshots";
   fs::create_directories(dir);
 
   w.EditMacroses1Click();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&full));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&full, test::kHangGuardMs));
   QTest::qWait(300);
   EXPECT_EQ(full.size(), QSize(TMacrosForm::kDesignWidth, TMacrosForm::kDesignHeight));
   EXPECT_EQ(full.MacroEdit[1]->width(), 200);
@@ -87,7 +88,7 @@ TEST(MacroEditorsScreen, BothEditorsAtTheirDesignedSize) {
   full.CancelButtonClick();
 
   QTest::mouseClick(w.controls().ButMacro[14], Qt::RightButton);
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&fast));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&fast, test::kHangGuardMs));
   QTest::qWait(300);
   EXPECT_EQ(fast.size(), QSize(TFastMacrosForm::kDesignWidth, TFastMacrosForm::kDesignHeight));
   ExpectNoOverlap(fast);

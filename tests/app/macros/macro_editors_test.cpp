@@ -65,7 +65,8 @@ std::vector<std::pair<std::string, std::string>> Section(const fs::path& file, c
 }
 
 const char* const kStartFile =
-    "; kept\r\n[RTTY]\r\nMyCall=\"DL1ABC\"\r\n[Macros]\r\nMacro40=\"not ours\"\r\n[Other]\r\nKey = kept as it is\r\n";
+    "; kept\r\n[RTTY]\r\nMyCall=\"DL1ABC\"\r\n[Macros]\r\nMacro40=\"not ours\"\r\n[Other]\r\nKey = kept as "
+    "it is\r\n";
 
 TEST_F(MacroEditors, EditMacrosShowsTheTableApplyTakesItBackAndCancelKeepsWhatApplyCopied) {
   Parts parts;
@@ -352,7 +353,7 @@ TEST_F(MacroEditors, F1EditedAndSavedIsTheF1OfTheNextStart) {
   EXPECT_EQ(w.controls().ButMacro[1]->toolTip(), QStringLiteral(u"CQ CQ de Ёлка~[lf]k"));
   w.show();
   w.activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w, test::kHangGuardMs));
   QTest::keyClick(w.controls().Input, Qt::Key_F1);
   EXPECT_TRUE(parts.Has("InsertAtCaret CQ CQ de \xA8\xEB\xEA\xE0\r\nk")) << ::testing::PrintToString(parts.log);
   w.hide();

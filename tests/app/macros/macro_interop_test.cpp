@@ -35,8 +35,8 @@ void ExpectReceiving(TRxForm& form) {
 
 // The transmitter keyed for the n-th time and back in receive. The file device is not paced, so
 // a transmission may be over within one look: the keying line counts them.
-void WaitForTransmission(test::PlaybackInterop& io, TRxForm& form, size_t n, int ms) {
-  EXPECT_TRUE(WaitUntil([&] { return io.ptt.Keyings() >= n && !form.Transmitting(); }, ms));
+void WaitForTransmission(test::PlaybackInterop& io, TRxForm& form, size_t n) {
+  EXPECT_TRUE(WaitUntil([&] { return io.ptt.Keyings() >= n && !form.Transmitting(); }));
   EXPECT_EQ(io.ptt.Keyings(), n);
 }
 
@@ -52,7 +52,7 @@ TEST(MacroInterop, RunMacroSendsTheCallFromTheEditAndReturnsToReceive) {
     form.qsoPanel().CallEdit->setText(QStringLiteral("XX0XXX"));
 
     form.RunMacro(5);
-    WaitForTransmission(io, form, 1, 20000);
+    WaitForTransmission(io, form, 1);
     ExpectReceiving(form);
     ASSERT_GE(io.ptt.switches.size(), 2u);
     EXPECT_FALSE(io.ptt.switches.back().on);
@@ -77,7 +77,7 @@ TEST(MacroInterop, MouseClickOnASecondRowButtonSendsItsMacro) {
     ASSERT_TRUE(button->isVisible());
 
     QTest::mouseClick(button, Qt::LeftButton);
-    WaitForTransmission(io, form, 1, 20000);
+    WaitForTransmission(io, form, 1);
     ExpectReceiving(form);
     ASSERT_GE(io.ptt.switches.size(), 2u);
     EXPECT_FALSE(io.ptt.switches.back().on);
@@ -99,7 +99,7 @@ TEST(MacroInterop, BeaconSendsMacro36AndTheTimerRepeatsItAfterThePeriod) {
 
   form.BeaconButtonClick();  // on: the first call goes out at once
   ASSERT_TRUE(form.controls().BeaconOn);
-  WaitForTransmission(io, form, 1, 20000);
+  WaitForTransmission(io, form, 1);
   ExpectReceiving(form);
   // The playback file is written anew by each transmission.
   std::string decoded = io.Decode();
@@ -107,11 +107,11 @@ TEST(MacroInterop, BeaconSendsMacro36AndTheTimerRepeatsItAfterThePeriod) {
   // Still on, counting the period from the end of the transmission.
   EXPECT_TRUE(form.controls().BeaconOn);
   EXPECT_TRUE(form.controls().BeaconButton->isChecked());
-  EXPECT_TRUE(WaitUntil([&] { return form.controls().BeaconSeconds >= 1; }, 3000));
+  EXPECT_TRUE(WaitUntil([&] { return form.controls().BeaconSeconds >= 1; }));
   EXPECT_EQ(io.ptt.Keyings(), 1u);
 
   // The main timer sends the next call once the period is over.
-  WaitForTransmission(io, form, 2, 10000);
+  WaitForTransmission(io, form, 2);
   ExpectReceiving(form);
   EXPECT_TRUE(form.controls().BeaconOn);
   decoded = io.Decode();

@@ -41,7 +41,7 @@ TEST(SetupFormScreen, EachPageShowsEveryControlWhole) {
     if (std::system("command -v xvfb-run > /dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
     const std::string self = fs::read_symlink("/proc/self/exe").string();
     const std::string cmd =
-        "VESTREL_UNDER_XVFB=1 QT_QPA_PLATFORM=xcb timeout -k 10 120 xvfb-run -a -s '-screen 0 1024x768x24' "
+        "VESTREL_UNDER_XVFB=1 QT_QPA_PLATFORM=xcb timeout -k 10 300 xvfb-run -a -s '-screen 0 1024x768x24' "
         "'" +
         self + "' --gtest_filter=SetupFormScreen.EachPageShowsEveryControlWhole";
     EXPECT_EQ(std::system(cmd.c_str()), 0);
@@ -58,7 +58,7 @@ TEST(SetupFormScreen, EachPageShowsEveryControlWhole) {
   TSetupForm dialog(form.form->SetupFormLinks(), {&fonts, &backend});
   form.form->SetForms(nullptr, &dialog, nullptr);
   form.form->ShowSetup(0);
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog, test::kHangGuardMs));
 
   const fs::path dir = fs::path(VESTREL_BINARY_DIR) / "tests" / "screenshots";
   fs::create_directories(dir);

@@ -36,10 +36,9 @@ TEST(TransmitControlInterop, TypedTextGoesOutAsRttyThatMinimodemDecodes) {
     QTest::keyClicks(form.controls().Input, "CQ CQ DE VE5TRL VE5TRL K");
     QTest::keyClick(form.controls().Input, Qt::Key_Return);
     // Everything typed is queued before the end.
-    test::WaitUntil([&] { return form.transmit().InputAllSent(); }, 10000);
+    EXPECT_TRUE(test::WaitUntil([&] { return form.transmit().InputAllSent(); }));
     form.TxButtonClick();
-    test::WaitUntil([&] { return !form.Transmitting(); }, 10000);
-    EXPECT_FALSE(form.Transmitting());
+    EXPECT_TRUE(test::WaitUntil([&] { return !form.Transmitting(); }));
     EXPECT_TRUE(form.sound().InputOpen());
     EXPECT_FALSE(form.controls().TxButton->isChecked());
     EXPECT_TRUE(io.boxes.shown.empty());

@@ -26,7 +26,7 @@ TEST(AboutScreen, TheBoxShowsItsTextsWhole) {
     if (std::system("command -v xvfb-run > /dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
     const std::string self = fs::read_symlink("/proc/self/exe").string();
     const std::string cmd =
-        "VESTREL_UNDER_XVFB=1 QT_QPA_PLATFORM=xcb timeout -k 10 120 xvfb-run -a -s "
+        "VESTREL_UNDER_XVFB=1 QT_QPA_PLATFORM=xcb timeout -k 10 300 xvfb-run -a -s "
         "'-screen 0 1024x768x24' '" +
         self + "' --gtest_filter=AboutScreen.TheBoxShowsItsTextsWhole";
     EXPECT_EQ(std::system(cmd.c_str()), 0);
@@ -37,13 +37,13 @@ TEST(AboutScreen, TheBoxShowsItsTextsWhole) {
   TRxForm& w = *f.form;
   f.Ticks(20);
   w.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w, test::kHangGuardMs));
   bool seen = false;
   QTimer::singleShot(0, &w, [&] {
     auto* about = w.findChild<TAbout*>(QStringLiteral("About"));
     if (about == nullptr) return;
     seen = true;
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(about));
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(about, test::kHangGuardMs));
     QTest::qWait(300);
     // Every line is shown at its full width.
     for (QLabel* l : {about->TitleLabel, about->RightsLabel, static_cast<QLabel*>(about->Links[0]),

@@ -84,13 +84,13 @@ TEST(AfcWindow, WeakBpsk31ReachesTheCaptureFileAsTheHeadlessDecoderReadsIt) {
   const std::string prefix = "vestrel-afc-window-test-" + std::to_string(getpid());
   auto child = test::StartFileSoundProgram(dir.path(), input, prefix, "QT_QPA_PLATFORM=offscreen");
   ASSERT_TRUE(child->Started());
-  // Done once the sound card has handed over the whole recording (the file device is not
-  // paced: the program reads it as fast as it processes it).
-  const int64_t bytes = static_cast<int64_t>(2 * audio.size());
-  const bool read =
-      WaitFor([&] { return test::ReadOffset(child->Pid(), fs::absolute(input)) >= bytes; }, 90s);
+  // Done once the sound card has handed over the whole recording and the program has processed
+  // it (the file device is not paced: the program reads it as fast as it processes it).
+  const int64_t bytes = static_cast<int64_t>(2 * audio.size()) + test::kCaptureRingBytes;
+  const bool read = WaitFor([&] { return test::ReadOffset(child->Pid(), fs::absolute(input)) >= bytes; },
+                            test::ReadingBound(bytes));
   kill(child->Pid(), SIGTERM);
-  EXPECT_EQ(child->Wait(30s), 0);
+  EXPECT_EQ(child->Wait(test::kProgramHangGuard), 0);
   child.reset();
   shm_unlink(("/" + prefix + "-1").c_str());
   ASSERT_TRUE(read) << "the program did not read the recording";

@@ -60,16 +60,16 @@ TEST(MfskAfcWindow, Mfsk16AtMinus8DbReachesTheCaptureFileAsTheDecoderReadsIt) {
   const std::string prefix = "vestrel-mfsk-afc-test-" + std::to_string(getpid());
   auto child = test::StartFileSoundProgram(dir.path(), raw, prefix);
   ASSERT_TRUE(child->Started());
-  // Done when the program has read the signal and 10 s of the silence after it (the decoder's
-  // lag is some 5 s); the capture file is written out when the program ends.
-  const auto limit = std::chrono::steady_clock::now() + 60s;
-  while (test::ReadOffset(child->Pid(), raw) < signalEnd + 11025 * 2 * 10 &&
-         std::chrono::steady_clock::now() < limit)
+  // Done when the program has processed the signal and 10 s of the silence after it (the
+  // decoder's lag is some 5 s), that is read a capture ring beyond them; the capture file is
+  // written out when the program ends.
+  const int64_t enough = signalEnd + 11025 * 2 * 10 + test::kCaptureRingBytes;
+  const auto limit = std::chrono::steady_clock::now() + test::ReadingBound(enough);
+  while (test::ReadOffset(child->Pid(), raw) < enough && std::chrono::steady_clock::now() < limit)
     std::this_thread::sleep_for(100ms);
-  EXPECT_GE(test::ReadOffset(child->Pid(), raw), signalEnd + 11025 * 2 * 8)
-      << "the program did not read the signal";
+  EXPECT_GE(test::ReadOffset(child->Pid(), raw), enough) << "the program did not read the signal";
   kill(child->Pid(), SIGTERM);
-  EXPECT_EQ(child->Wait(30s), 0);
+  EXPECT_EQ(child->Wait(test::kProgramHangGuard), 0);
   child.reset();
   shm_unlink(("/" + prefix + "-1").c_str());
 

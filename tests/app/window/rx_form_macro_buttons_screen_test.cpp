@@ -23,9 +23,10 @@ TEST(MacroButtonsScreen, OneRowWithCtrlHeldShowsTheCtrlCaptions) {
   if (std::getenv("VESTREL_UNDER_XVFB") == nullptr) {
     if (std::system("command -v xvfb-run > /dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
     const std::string self = fs::read_symlink("/proc/self/exe").string();
-    const std::string cmd = "VESTREL_UNDER_XVFB=1 QT_QPA_PLATFORM=xcb timeout -k 10 120 xvfb-run -a -s "
-                            "'-screen 0 1024x768x24' '" +
-                            self + "' --gtest_filter=MacroButtonsScreen.OneRowWithCtrlHeldShowsTheCtrlCaptions";
+    const std::string cmd =
+        "VESTREL_UNDER_XVFB=1 QT_QPA_PLATFORM=xcb timeout -k 10 300 xvfb-run -a -s "
+        "'-screen 0 1024x768x24' '" +
+        self + "' --gtest_filter=MacroButtonsScreen.OneRowWithCtrlHeldShowsTheCtrlCaptions";
     EXPECT_EQ(std::system(cmd.c_str()), 0);
     return;
   }
@@ -40,7 +41,7 @@ TEST(MacroButtonsScreen, OneRowWithCtrlHeldShowsTheCtrlCaptions) {
   w.ShowMacroRows(1);
   w.show();
   w.activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w, test::kHangGuardMs));
   QTest::qWait(200);
   QTest::keyPress(w.controls().Input, Qt::Key_Control, Qt::ControlModifier);
   QTest::qWait(200);

@@ -42,7 +42,7 @@ struct Buttons : Form {
     Ticks(20);
     w.show();
     w.activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(&w));
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&w, test::kHangGuardMs));
     parts.log.clear();
   }
   ~Buttons() { fast.hide(); }
@@ -188,11 +188,11 @@ TEST(MacroButtons, AfterActivationTheFirstRowFollowsTheModifiersHeld) {
   QWidget other;
   other.show();
   other.activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&other, test::kHangGuardMs));
   QTest::keyRelease(&other, Qt::Key_Alt, Qt::NoModifier);
   EXPECT_EQ(b.FirstRow(), Buttons::Row("A"));  // the window did not see the release
   w.activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w, test::kHangGuardMs));
   EXPECT_EQ(b.FirstRow(), Buttons::Row("F"));
   EXPECT_EQ(w.controls().FFTBox->cursor().shape(), Qt::ArrowCursor);
   QTest::mouseClick(w.controls().ButMacro[3], Qt::LeftButton);
@@ -209,7 +209,7 @@ TEST(MacroButtons, APressActsOnTheModifiersHeldAndTheCaptionsFollow) {
   QWidget other;
   other.show();
   other.activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&other, test::kHangGuardMs));
   QTest::keyRelease(&other, Qt::Key_Alt, Qt::NoModifier);
   EXPECT_EQ(b.FirstRow(), Buttons::Row("A"));
   QTest::mousePress(w.controls().ButMacro[3], Qt::LeftButton);

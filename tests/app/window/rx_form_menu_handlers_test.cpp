@@ -345,7 +345,7 @@ TEST(FocusHelpers, AKeyInSentFocusesInputAndTheTuningPanelFocusesSent) {
   TRxForm& w = t.w();
   w.show();
   w.activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w, test::kHangGuardMs));
   w.controls().Sent->setFocus();
   QTest::keyClick(w.controls().Sent, Qt::Key_A);
   EXPECT_TRUE(w.controls().Input->hasFocus());

@@ -522,7 +522,13 @@ TEST(RxFormShutdown, NothingKeysTheTransmitterWhileTheShutdownWaits) {
     QTest::keyClick(w.controls().Input, Qt::Key_G, Qt::AltModifier | Qt::ControlModifier);
     QTest::keyClick(w.controls().Input, Qt::Key_U, Qt::ControlModifier);
     w.Dispatch(WM_TX_OFF);
-    if (parts.processRounds == 3) bodies->release = true;
+    if (parts.processRounds == 3) {
+      bodies->release = true;
+      // Ended before the next round: on a slow machine it could otherwise still run when the
+      // shutdown's rounds are over, and be abandoned.
+      for (int i = 0; i < test::kHangGuardMs && workers.shared()->stop[WorkerShared::kComWriter] != 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
   };
   w.ShutdownEngine();
   EXPECT_GE(parts.processRounds, 3);

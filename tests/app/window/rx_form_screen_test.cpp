@@ -1,8 +1,8 @@
 // ctest-labels: integration
 // The program's window on a real X server (Xvfb) with ALSA's file plug-in as the sound card:
-// the engine starts, the capture device opens and its audio reaches the demodulator, and a screenshot is saved
-// to build/<name>/tests/screenshots/main_window.png. And with a window manager (openbox), which
-// frames the window: its saved position is the frame's, and comes back.
+// the engine starts, the capture device opens and its audio reaches the demodulator, and a screenshot is
+// saved to build/<name>/tests/screenshots/main_window.png. And with a window manager (openbox), which frames
+// the window: its saved position is the frame's, and comes back.
 #include <gtest/gtest.h>
 #include <semaphore.h>
 #include <unistd.h>
@@ -66,8 +66,9 @@ TEST(RxFormScreen, WindowAppearsTheEngineStartsAndCaptureRuns) {
     const fs::path conf =
         test::AlsaTestConfig::WriteFilePcm(dir.path(), WriteCaptureSource(dir.path()), dir.path() / "out.raw");
     const std::string self = fs::read_symlink("/proc/self/exe").string();
-    const std::string cmd = "ALSA_CONFIG_PATH='" + conf.string() + "' VESTREL_UNDER_XVFB=1 QT_QPA_PLATFORM=xcb " +
-                            "timeout -k 10 180 xvfb-run -a -s '-screen 0 1024x768x24' '" + self +
+    const std::string cmd = "ALSA_CONFIG_PATH='" + conf.string() +
+                            "' VESTREL_UNDER_XVFB=1 QT_QPA_PLATFORM=xcb " +
+                            "timeout -k 10 300 xvfb-run -a -s '-screen 0 1024x768x24' '" + self +
                             "' --gtest_filter=RxFormScreen.WindowAppearsTheEngineStartsAndCaptureRuns";
     // Bounded: a capture device without pacing can flood a loaded machine's GUI thread.
     EXPECT_EQ(std::system(cmd.c_str()), 0);
@@ -82,23 +83,23 @@ TEST(RxFormScreen, WindowAppearsTheEngineStartsAndCaptureRuns) {
   deps.presenceName = presenceName;
   TRxForm form(std::move(deps));
   form.show();
-  for (int i = 0; i < 200 && form.controls().StartupCountdown != 0; ++i) QTest::qWait(50);
+  test::WaitUntil([&] { return form.controls().StartupCountdown == 0; });
   ASSERT_EQ(form.controls().StartupCountdown, 0);
   EXPECT_TRUE(form.controls().EngineStarted);
   EXPECT_TRUE(form.sound().InputOpen());
   auto* driver = dynamic_cast<TEngineDriver*>(&form.engineDriver());
   ASSERT_NE(driver, nullptr);
   const int32_t before = form.engine().params.LevelRingIndex;
-  for (int i = 0; i < 200 && form.engine().params.LevelRingIndex == before; ++i) QTest::qWait(50);
+  test::WaitUntil([&] { return form.engine().params.LevelRingIndex != before; });
   // The capture road reaches the demodulator, which writes the oscillogram levels.
   EXPECT_NE(form.engine().params.LevelRingIndex, before);
   for (const auto& [caption, text] : boxes.shown) {
     // The exchange library is not part of this build; nothing else may fail.
     EXPECT_EQ(text, "ZOZARIRI.DLL initialization error!") << caption;
   }
-  // The capture device delivers in real time: the first line is in some eight seconds after the start.
-  for (int i = 0; i < 400 && test::RxText(form).find("PSE K") == std::string::npos; ++i) QTest::qWait(50);
   if (fs::exists(fs::path(VESTREL_BENCH_DIR) / "vestrel-encode")) {
+    // The capture device delivers in real time: the first line is in some eight seconds after the start.
+    test::WaitUntil([&] { return test::RxText(form).find("PSE K") != std::string::npos; });
     // The window shows the text of the RTTY that came in through the sound card.
     EXPECT_NE(test::RxText(form).find("CQ CQ DE XX0XXX XX0XXX PSE K"), std::string::npos)
         << test::RxText(form);
@@ -168,9 +169,10 @@ TEST(RxFormScreen, UnderAWindowManagerTheSavedFramePositionComesBack) {
       }
     }
     const std::string self = fs::read_symlink("/proc/self/exe").string();
-    const std::string cmd = "VESTREL_UNDER_XVFB=1 QT_QPA_PLATFORM=xcb timeout -k 10 180 xvfb-run -a -s "
-                            "'-screen 0 1024x768x24' '" + self +
-                            "' --gtest_filter=RxFormScreen.UnderAWindowManagerTheSavedFramePositionComesBack";
+    const std::string cmd =
+        "VESTREL_UNDER_XVFB=1 QT_QPA_PLATFORM=xcb timeout -k 10 300 xvfb-run -a -s "
+        "'-screen 0 1024x768x24' '" +
+        self + "' --gtest_filter=RxFormScreen.UnderAWindowManagerTheSavedFramePositionComesBack";
     EXPECT_EQ(std::system(cmd.c_str()), 0);
     return;
   }
@@ -181,8 +183,7 @@ TEST(RxFormScreen, UnderAWindowManagerTheSavedFramePositionComesBack) {
     return test::RunProgram({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).out.find("window id") !=
            std::string::npos;
   };
-  for (int i = 0; i < 100 && !managed(); ++i) QTest::qWait(100);
-  ASSERT_TRUE(managed());
+  ASSERT_TRUE(test::WaitUntil(managed));
 
   test::SoundTestDir dir;
   const std::string ini = (dir.path() / "VESTREL.INI").string();
@@ -197,11 +198,11 @@ TEST(RxFormScreen, UnderAWindowManagerTheSavedFramePositionComesBack) {
                  [&](TRxFormDeps& d) { d.settings = &file; });
     TRxForm& w = *f.form;
     w.show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(&w));
-    // The frame arrives after the window is mapped.
-    for (int i = 0; i < 100 && w.frameGeometry() == w.geometry(); ++i) QTest::qWait(50);
-    QTest::qWait(200);
-    EXPECT_NE(w.frameGeometry(), w.geometry()) << "no frame: is the window manager running?";
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&w, test::kHangGuardMs));
+    // The frame arrives after the window is mapped; then Qt learns where the manager put it.
+    EXPECT_TRUE(test::WaitUntil([&] { return w.frameGeometry() != w.geometry(); }))
+        << "no frame: is the window manager running?";
+    test::WaitUntil([&] { return FrameOnX(w.winId()) == w.pos(); });
     *onX = FrameOnX(w.winId());
     EXPECT_GT(w.geometry().top(), w.frameGeometry().top());  // the title bar lies above the client
     if (resave) {

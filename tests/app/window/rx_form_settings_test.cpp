@@ -225,7 +225,7 @@ TEST_F(WindowSettingsTest, PaneHeightsEditorWindowsAndTheBeaconComeBack) {
     TFastMacrosForm fast;
     f.form->SetForms(&macros, nullptr, &fast);
     f.form->show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(f.form.get()));
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(f.form.get(), test::kHangGuardMs));
     f.Ticks(20);
     QApplication::processEvents();
     act(*f.form, macros, fast);
