@@ -250,7 +250,7 @@ TEST(Readme, XvfbRunRunShRunsTheProgramOnAVirtualScreen) {
                     std::chrono::seconds(300));
   EXPECT_TRUE(shown) << test::ReadWholeFile(log.string());
   kill(program, SIGTERM);
-  EXPECT_EQ(run.Wait(60s), 0) << test::ReadWholeFile(log.string());
+  EXPECT_EQ(run.Wait(test::kHangLimit), 0) << test::ReadWholeFile(log.string());
   EXPECT_EQ(test::ReadWholeFile(log.string()).find("needs a desktop session"), std::string::npos);
   shm_unlink(("/" + kExchangePrefix + "-1").c_str());
 }
@@ -440,10 +440,12 @@ TEST(Readme, TheDummyRigDaemonIsWhereRigControlGoes) {
     if (probe.Connect("127.0.0.1", 4532, 200ms)) GTEST_SKIP() << "port 4532 is taken by another daemon";
   }
   test::ChildProcess daemon({"sh", "-c", "exec " + command});
-  ASSERT_TRUE(test::Eventually([] {
-    TcpLineSocket probe;
-    return probe.Connect("127.0.0.1", 4532, 200ms);
-  }));
+  ASSERT_TRUE(test::Eventually(
+      [] {
+        TcpLineSocket probe;
+        return probe.Connect("127.0.0.1", 4532, 200ms);
+      },
+      test::kHangLimit));
   test::FakeEngineWindow engineWindow;
   test::FakeRxSink sink;
   TEngine engine(engineWindow, sink);
@@ -460,11 +462,11 @@ TEST(Readme, TheDummyRigDaemonIsWhereRigControlGoes) {
   ASSERT_TRUE(boxes.shown.empty()) << boxes.shown[0].second;
   EXPECT_EQ(window.panel, "VFO");
   Rig& rig = server.Rig1();
-  ASSERT_TRUE(test::Eventually([&rig] { return rig.FreqA().value != 0; }));
+  ASSERT_TRUE(test::Eventually([&rig] { return rig.FreqA().value != 0; }, test::kHangLimit));
   const int64_t before = rig.FreqA().value;
   work.MouseWheel(120);
   RigctldRig observer({"127.0.0.1", 4532});
-  EXPECT_TRUE(test::Eventually([&] { return observer.FreqA().value == before + 60; }));
+  EXPECT_TRUE(test::Eventually([&] { return observer.FreqA().value == before + 60; }, test::kHangLimit));
 }
 
 }  // namespace
