@@ -30,13 +30,12 @@ TEST_F(ReceiveScrollBar, ALongReceptionShowsTheBarWhichScrollsBackAndReturnsToTh
   SessionOptions options;
   // Short lines, many of them: the receive window overflows within seconds and text keeps
   // coming while the bar is used, for minutes, however long a loaded machine takes over it.
-  // The capture starts with silence, as the window is blank until the engine starts.
-  options.capture.assign(size_t(kSampleRate) * 5, 0);
+  // The sound card gives silence until the signal is fed, once the blank window has been seen.
+  options.captureOnDemand = true;
   std::string text = "RYRY\r\n";
   for (int i = 0; i < 400; ++i) text += std::string(1, char('A' + i % 26)) + std::to_string(i % 10) + "\r\n";
   const std::vector<int16_t> rtty = MinimodemRtty(text);
   ASSERT_FALSE(rtty.empty());
-  options.capture.insert(options.capture.end(), rtty.begin(), rtty.end());
   AcceptanceSession session(options);
   ASSERT_TRUE(session.Start());
 
@@ -54,6 +53,7 @@ TEST_F(ReceiveScrollBar, ALongReceptionShowsTheBarWhichScrollsBackAndReturnsToTh
   const Rect barTop{bar.x, pane.y + 20, bar.width, 12};
   const Rect barBottom{bar.x, pane.y + pane.height - 32, bar.width, 12};
   EXPECT_LT(blank.CountNot(background, bar), bar.height) << "a bar before any text";
+  session.FeedCapture(rtty);
 
   // Text arrives and outgrows the window: the bar shows.
   Screenshot shot;
@@ -62,7 +62,7 @@ TEST_F(ReceiveScrollBar, ALongReceptionShowsTheBarWhichScrollsBackAndReturnsToTh
         shot = session.WindowShot();
         return shot.width == blank.width && shot.CountNot(background, bar) > bar.height * 3;
       },
-      kHangLimit + AudioTime(options.capture.size())))
+      kHangLimit + AudioTime(rtty.size())))
       << "no scroll bar once the text outgrew the window\n"
       << session.ProgramOutput();
   session.KeepShot(shot, "acceptance_receive_bar_shown");
