@@ -215,43 +215,63 @@ TEST(Readme, XvfbRunRunShRunsTheProgramOnAVirtualScreen) {
   std::ofstream(silence, std::ios::binary) << std::string(11025 * 2 * 30, '\0');
   const fs::path conf = test::AlsaTestConfig::WriteFilePcm(dir.path(), silence, dir.path() / "out.raw");
   const fs::path log = dir.path() / "out.txt";
-  // exec: the child is xvfb-run itself, and the program is its child.
-  test::ChildProcess run(
-      {"sh", "-c",
-       "cd " + ShellQuote(VESTREL_SOURCE_DIR) + " && exec env -u QT_QPA_PLATFORM ALSA_CONFIG_PATH=" +
-           ShellQuote(conf.string()) + " XDG_DATA_HOME=" + ShellQuote(dir.path().string()) +
-           " XDG_CONFIG_HOME=" + ShellQuote(dir.path().string()) + " VESTREL_ZOZARIRI_PREFIX=" +
-           kExchangePrefix + " " + cmd + " > " + ShellQuote(log.string()) + " 2>&1"});
-  ASSERT_TRUE(run.Started());
-  // The bounds below only guard against a hang: on a loaded machine the set-up's package check,
-  // the build's check and the window's start may each take minutes.
-  pid_t program = 0;
-  const bool started = test::WaitFor(
-      [&] {
-        const std::vector<pid_t> found = test::ChildrenNamed(run.Pid(), "vestrel");
-        program = found.empty() ? 0 : found.front();
-        // xvfb-run ended (a zombie until reaped): the set-up or the build failed.
-        const std::string stat = test::ReadProcFile("/proc/" + std::to_string(run.Pid()) + "/stat");
-        const size_t close = stat.rfind(')');
-        const bool ended = close == std::string::npos || stat.compare(close, 3, ") Z") == 0;
-        return program != 0 || ended;
-      },
-      std::chrono::seconds(900));
-  ASSERT_TRUE(started && program != 0) << test::ReadWholeFile(log.string());
-  // Its window shows on the virtual screen (by then it ends in order on SIGTERM).
-  std::string display;
-  // The program may already have gone (it failed): its environment then reads as empty.
-  std::istringstream environ(test::ReadProcFile("/proc/" + std::to_string(program) + "/environ"));
-  for (std::string var; std::getline(environ, var, '\0');) {
-    if (var.rfind("DISPLAY=", 0) == 0 || var.rfind("XAUTHORITY=", 0) == 0) display += ShellQuote(var) + " ";
+  // xvfb-run -a takes the first display number that has no lock file and only then starts its
+  // server: an X server that another test starts meanwhile may take that number first, and the
+  // program then finds no display that lets it in. That race is the tool's: the command is run
+  // again when it ends so, a few times at most.
+  constexpr int kAttempts = 3;
+  for (int attempt = 1;; ++attempt) {
+    SCOPED_TRACE(::testing::Message() << "attempt " << attempt);
+    // exec: the child is xvfb-run itself, and the program is its child.
+    test::ChildProcess run(
+        {"sh", "-c",
+         "cd " + ShellQuote(VESTREL_SOURCE_DIR) + " && exec env -u QT_QPA_PLATFORM ALSA_CONFIG_PATH=" +
+             ShellQuote(conf.string()) + " XDG_DATA_HOME=" + ShellQuote(dir.path().string()) +
+             " XDG_CONFIG_HOME=" + ShellQuote(dir.path().string()) + " VESTREL_ZOZARIRI_PREFIX=" +
+             kExchangePrefix + " " + cmd + " > " + ShellQuote(log.string()) + " 2>&1"});
+    ASSERT_TRUE(run.Started());
+    // The bounds below only guard against a hang: on a loaded machine the set-up's package
+    // check, the build's check and the window's start may each take minutes.
+    pid_t program = 0;
+    const auto gone = [](pid_t pid) {
+      // Ended (a zombie until reaped) or reaped.
+      const std::string stat = test::ReadProcFile("/proc/" + std::to_string(pid) + "/stat");
+      const size_t close = stat.rfind(')');
+      return close == std::string::npos || stat.compare(close, 3, ") Z") == 0;
+    };
+    const bool started = test::WaitFor(
+        [&] {
+          const std::vector<pid_t> found = test::ChildrenNamed(run.Pid(), "vestrel");
+          program = found.empty() ? 0 : found.front();
+          // xvfb-run ended: the set-up or the build failed.
+          return program != 0 || gone(run.Pid());
+        },
+        std::chrono::seconds(900));
+    ASSERT_TRUE(started && program != 0) << test::ReadWholeFile(log.string());
+    // Its window shows on the virtual screen (by then it ends in order on SIGTERM).
+    std::string display;
+    // The program may already have gone (it failed): its environment then reads as empty.
+    std::istringstream environ(test::ReadProcFile("/proc/" + std::to_string(program) + "/environ"));
+    for (std::string var; std::getline(environ, var, '\0');) {
+      if (var.rfind("DISPLAY=", 0) == 0 || var.rfind("XAUTHORITY=", 0) == 0) display += ShellQuote(var) + " ";
+    }
+    bool shown = false;
+    test::WaitFor(
+        [&] {
+          shown = test::RunTool("env " + display + "xwininfo -name Vestrel").exitCode == 0;
+          return shown || gone(program);
+        },
+        std::chrono::seconds(300));
+    if (!shown && attempt < kAttempts &&
+        test::ReadWholeFile(log.string()).find("cannot open its window: no display answers") !=
+            std::string::npos)
+      continue;
+    EXPECT_TRUE(shown) << test::ReadWholeFile(log.string());
+    kill(program, SIGTERM);
+    EXPECT_EQ(run.Wait(test::kHangLimit), 0) << test::ReadWholeFile(log.string());
+    EXPECT_EQ(test::ReadWholeFile(log.string()).find("needs a desktop session"), std::string::npos);
+    break;
   }
-  const bool shown =
-      test::WaitFor([&] { return test::RunTool("env " + display + "xwininfo -name Vestrel").exitCode == 0; },
-                    std::chrono::seconds(300));
-  EXPECT_TRUE(shown) << test::ReadWholeFile(log.string());
-  kill(program, SIGTERM);
-  EXPECT_EQ(run.Wait(60s), 0) << test::ReadWholeFile(log.string());
-  EXPECT_EQ(test::ReadWholeFile(log.string()).find("needs a desktop session"), std::string::npos);
   shm_unlink(("/" + kExchangePrefix + "-1").c_str());
 }
 
@@ -440,10 +460,12 @@ TEST(Readme, TheDummyRigDaemonIsWhereRigControlGoes) {
     if (probe.Connect("127.0.0.1", 4532, 200ms)) GTEST_SKIP() << "port 4532 is taken by another daemon";
   }
   test::ChildProcess daemon({"sh", "-c", "exec " + command});
-  ASSERT_TRUE(test::Eventually([] {
-    TcpLineSocket probe;
-    return probe.Connect("127.0.0.1", 4532, 200ms);
-  }));
+  ASSERT_TRUE(test::Eventually(
+      [] {
+        TcpLineSocket probe;
+        return probe.Connect("127.0.0.1", 4532, 200ms);
+      },
+      test::kHangLimit));
   test::FakeEngineWindow engineWindow;
   test::FakeRxSink sink;
   TEngine engine(engineWindow, sink);
@@ -460,11 +482,11 @@ TEST(Readme, TheDummyRigDaemonIsWhereRigControlGoes) {
   ASSERT_TRUE(boxes.shown.empty()) << boxes.shown[0].second;
   EXPECT_EQ(window.panel, "VFO");
   Rig& rig = server.Rig1();
-  ASSERT_TRUE(test::Eventually([&rig] { return rig.FreqA().value != 0; }));
+  ASSERT_TRUE(test::Eventually([&rig] { return rig.FreqA().value != 0; }, test::kHangLimit));
   const int64_t before = rig.FreqA().value;
   work.MouseWheel(120);
   RigctldRig observer({"127.0.0.1", 4532});
-  EXPECT_TRUE(test::Eventually([&] { return observer.FreqA().value == before + 60; }));
+  EXPECT_TRUE(test::Eventually([&] { return observer.FreqA().value == before + 60; }, test::kHangLimit));
 }
 
 }  // namespace

@@ -61,7 +61,7 @@ std::string Slurp(const fs::path& p) {
 
 // Runs a program to its end with a clean stdout capture; its exit status (-1 on failure).
 int Run(const std::vector<std::string>& argv, const std::vector<std::string>& env, std::string* out,
-        std::chrono::milliseconds limit = 30s) {
+        std::chrono::milliseconds limit = kHangLimit) {
   int pipeFds[2];
   if (pipe2(pipeFds, O_CLOEXEC) != 0) return -1;
   const pid_t pid = fork();
@@ -337,7 +337,7 @@ bool AcceptanceSession::WaitFor(const std::function<bool()>& done, std::chrono::
                    {}, dir_, dir_ / "xvfb.log", pipeFds[1]);
   close(pipeFds[1]);
   std::string number;
-  const auto end = std::chrono::steady_clock::now() + 60s;
+  const auto end = std::chrono::steady_clock::now() + kHangLimit;
   while (number.find('\n') == std::string::npos && std::chrono::steady_clock::now() < end) {
     pollfd p{pipeFds[0], POLLIN, 0};
     if (poll(&p, 1, 1000) <= 0) continue;
@@ -356,18 +356,16 @@ bool AcceptanceSession::WaitFor(const std::function<bool()>& done, std::chrono::
   busAddress_ = "unix:path=" + busSocket.string();
   bus_ = Spawn({"dbus-daemon", "--session", "--nofork", "--nopidfile", "--address=" + busAddress_}, XEnv(),
                dir_, dir_ / "bus.log");
-  if (!WaitFor([&] { return fs::exists(busSocket); }, 60s))
+  if (!WaitFor([&] { return fs::exists(busSocket); }))
     return ::testing::AssertionFailure() << "no session bus: " << Slurp(dir_ / "bus.log");
 
   // The window manager; it is up once it names its check window on the root.
   wm_ = Spawn({"openbox", "--sm-disable"}, XEnv(), Home(), dir_ / "openbox.log");
-  const bool managed = WaitFor(
-      [&] {
-        std::string out;
-        Run({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}, XEnv(), &out);
-        return out.find("window id") != std::string::npos;
-      },
-      60s);
+  const bool managed = WaitFor([&] {
+    std::string out;
+    Run({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}, XEnv(), &out);
+    return out.find("window id") != std::string::npos;
+  });
   if (!managed)
     return ::testing::AssertionFailure() << "openbox did not start: " << Slurp(dir_ / "openbox.log");
   return ::testing::AssertionSuccess();
@@ -401,24 +399,22 @@ bool AcceptanceSession::WaitFor(const std::function<bool()>& done, std::chrono::
   if (program_ <= 0) return ::testing::AssertionFailure() << "cannot start " << kProgram;
 
   // Mapped and framed by the window manager.
-  const bool shown = WaitFor(
-      [&] {
-        if (!ProgramRunning()) return true;
-        std::string out;
-        if (!XdoTool({"search", "--onlyvisible", "--name", "^Vestrel$"}, &out)) return false;
-        std::istringstream ids(out);
-        std::string id;
-        while (ids >> id) {
-          std::string extents;
-          Run({"xprop", "-id", id, "_NET_FRAME_EXTENTS"}, XEnv(), &extents);
-          if (extents.find('=') != std::string::npos) {
-            window_ = id;
-            return true;
-          }
-        }
-        return false;
-      },
-      90s);
+  const bool shown = WaitFor([&] {
+    if (!ProgramRunning()) return true;
+    std::string out;
+    if (!XdoTool({"search", "--onlyvisible", "--name", "^Vestrel$"}, &out)) return false;
+    std::istringstream ids(out);
+    std::string id;
+    while (ids >> id) {
+      std::string extents;
+      Run({"xprop", "-id", id, "_NET_FRAME_EXTENTS"}, XEnv(), &extents);
+      if (extents.find('=') != std::string::npos) {
+        window_ = id;
+        return true;
+      }
+    }
+    return false;
+  });
   if (!shown || window_.empty())
     return ::testing::AssertionFailure() << "the window did not appear: " << ProgramOutput();
   return ::testing::AssertionSuccess();
@@ -460,16 +456,13 @@ bool AcceptanceSession::XdoTool(const std::vector<std::string>& args, std::strin
 bool AcceptanceSession::Activate() {
   if (window_.empty()) return false;
   XdoTool({"windowactivate", "--sync", window_});
-  const bool focused = WaitFor(
-      [&] {
-        std::string out;
-        if (XdoTool({"getwindowfocus"}, &out) &&
-            std::strtoul(out.c_str(), nullptr, 10) == std::stoul(window_))
-          return true;
-        XdoTool({"windowfocus", "--sync", window_});
-        return false;
-      },
-      20s);
+  const bool focused = WaitFor([&] {
+    std::string out;
+    if (XdoTool({"getwindowfocus"}, &out) && std::strtoul(out.c_str(), nullptr, 10) == std::stoul(window_))
+      return true;
+    XdoTool({"windowfocus", "--sync", window_});
+    return false;
+  });
   return focused;
 }
 
@@ -599,10 +592,13 @@ void AcceptanceSession::Drain() {
       std::this_thread::sleep_for(5ms);
       continue;
     }
+    // Out of the pipe but not yet in the file: not drained.
+    inHand_ = true;
     const ssize_t n = read(fifo_, buf, size_t(std::min<int64_t>(allowed & ~int64_t(1), sizeof buf)));
-    if (n <= 0) continue;
-    taken += n;
-    if (out >= 0 && write(out, buf, size_t(n)) != n) break;
+    if (n > 0) taken += n;
+    const bool written = n <= 0 || out < 0 || write(out, buf, size_t(n)) == n;
+    inHand_ = false;
+    if (!written) break;
   }
   if (out >= 0) close(out);
 }
@@ -621,7 +617,8 @@ bool AcceptanceSession::WaitPlaybackDrained(std::chrono::milliseconds limit) con
       [&] {
         int waiting = 0;
         if (ioctl(fifo_, FIONREAD, &waiting) != 0) return true;
-        emptyChecks = waiting == 0 ? emptyChecks + 1 : 0;
+        // The pipe first: a read that emptied it holds inHand_ until its bytes are in the file.
+        emptyChecks = waiting == 0 && !inHand_ ? emptyChecks + 1 : 0;
         return emptyChecks >= 2;
       },
       limit);
@@ -698,6 +695,14 @@ void AcceptanceSession::FeedCapture(const std::vector<int16_t>& samples) {
 
 bool AcceptanceSession::WaitCaptureTaken(std::chrono::milliseconds limit) const {
   if (!feed_) return false;
+  // The program takes its input in real time: what is queued, and the pipe full of silence
+  // ahead of it at worst, play before the bound begins to count.
+  size_t samples = kFeedPipeBytes / 2;
+  {
+    std::lock_guard lock(feed_->lock);
+    samples += feed_->queue.size();
+  }
+  limit += AudioTime(samples);
   return WaitFor(
       [&] {
         int waiting = 0;
@@ -772,9 +777,9 @@ bool AcceptanceSession::ClickCloseButton() {
 std::optional<bool> AcceptanceSession::RigKeyed() const {
   if (!rig_) return std::nullopt;
   TcpLineSocket link;
-  if (!link.Connect("127.0.0.1", rigPort_, 2000ms)) return std::nullopt;
+  if (!link.Connect("127.0.0.1", rigPort_, kHangLimit)) return std::nullopt;
   std::string line;
-  if (!link.WriteAll("t\n", 2000ms) || !link.ReadLine(line, 5000ms)) return std::nullopt;
+  if (!link.WriteAll("t\n", kHangLimit) || !link.ReadLine(line, kHangLimit)) return std::nullopt;
   if (line.empty() || (line[0] != '0' && line[0] != '1')) return std::nullopt;
   return line[0] == '1';
 }
@@ -865,13 +870,11 @@ std::optional<std::string> DecodeWithVestrel(const std::vector<int16_t>& samples
 Screenshot WaitReceivePane(const AcceptanceSession& session, int minWidth, int minHeight, Rect& pane) {
   Screenshot shot;
   pane = {};
-  AcceptanceSession::WaitFor(
-      [&] {
-        shot = session.WindowShot();
-        pane = FindReceivePane(shot);
-        return pane.height > minHeight && pane.width > minWidth;
-      },
-      std::chrono::seconds(30));
+  AcceptanceSession::WaitFor([&] {
+    shot = session.WindowShot();
+    pane = FindReceivePane(shot);
+    return pane.height > minHeight && pane.width > minWidth;
+  });
   return shot;
 }
 

@@ -17,15 +17,22 @@
 #include <thread>
 #include <vector>
 
-namespace vestrel::test {
-class ChildProcess;
-}
+#include "support/child_process.h"
 
 namespace vestrel::acceptance {
 
 namespace fs = std::filesystem;
+// Every wait for what is sure to come is bounded by this alone (or by it beyond the length of
+// the audio it waits for): several of these tests run at once beside peers and X servers.
+using test::kHangLimit;
 
 constexpr int kSampleRate = 11025;  // the program's default sound card rate
+
+// How long `samples` take to come in or go out at the sample rate: a wait for audio adds it to
+// kHangLimit.
+inline std::chrono::milliseconds AudioTime(size_t samples) {
+  return std::chrono::milliseconds(samples * 1000 / kSampleRate);
+}
 
 struct Rect {
   int x = 0, y = 0, width = 0, height = 0;
@@ -106,8 +113,7 @@ class AcceptanceSession {
   std::string ProgramOutput() const;
 
   // Waits for `done`, checking every 100 ms; false once `limit` passed.
-  static bool WaitFor(const std::function<bool()>& done,
-                      std::chrono::milliseconds limit = std::chrono::seconds(60));
+  static bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit = kHangLimit);
 
   // ---- acting as a person ----
   // The main window's X id ("" before it is mapped).
@@ -145,7 +151,7 @@ class AcceptanceSession {
   std::vector<int16_t> Playback(size_t from = 0) const;
   size_t PlaybackSamples() const;
   // Waits until everything the program has written to the sound card has been played.
-  bool WaitPlaybackDrained(std::chrono::milliseconds limit = std::chrono::seconds(30)) const;
+  bool WaitPlaybackDrained(std::chrono::milliseconds limit = kHangLimit) const;
   // How many samples the sound card has delivered to the program since it last opened the
   // sound input (it delivers in real time from SessionOptions::capture, then silence; the
   // program closes the input while it transmits, and on reopening the file starts over).
@@ -154,8 +160,9 @@ class AcceptanceSession {
   // Queues `samples` after what is queued already; they reach the program after a short lead of
   // silence, ahead of any silence the pipe holds (no signal is ever dropped).
   void FeedCapture(const std::vector<int16_t>& samples);
-  // Waits until the program has read everything queued; false after `limit`.
-  bool WaitCaptureTaken(std::chrono::milliseconds limit = std::chrono::seconds(120)) const;
+  // Waits until the program has read everything queued; false once `limit` has passed beyond
+  // the time the queued audio takes to play.
+  bool WaitCaptureTaken(std::chrono::milliseconds limit = kHangLimit) const;
   // A file's bytes ("" when missing); a relative path is in WorkDir().
   std::string ReadFile(const fs::path& path) const;
 
@@ -163,9 +170,9 @@ class AcceptanceSession {
   // Whether the rig is keyed now; nullopt when its daemon does not answer.
   std::optional<bool> RigKeyed() const;
   // Waits until the rig is keyed (or released); false after `limit`.
-  bool WaitRigKeyed(bool keyed, std::chrono::milliseconds limit = std::chrono::seconds(60)) const;
+  bool WaitRigKeyed(bool keyed, std::chrono::milliseconds limit = kHangLimit) const;
   // Waits for the engine start: the sound card begins to deliver.
-  bool WaitEngineStarted(std::chrono::milliseconds limit = std::chrono::seconds(60)) const;
+  bool WaitEngineStarted(std::chrono::milliseconds limit = kHangLimit) const;
 
   // ---- ending ----
   // A click on the close button of the window's title bar.
@@ -174,7 +181,7 @@ class AcceptanceSession {
   bool Terminate();
   // Waits for the program's end; its exit status, -1 if it did not end in `limit` (then it is
   // killed) or died by a signal.
-  int WaitExit(std::chrono::milliseconds limit = std::chrono::seconds(60));
+  int WaitExit(std::chrono::milliseconds limit = kHangLimit);
   bool ProgramRunning() const { return program_ > 0; }
   pid_t ProgramPid() const { return program_; }
 
@@ -197,6 +204,7 @@ class AcceptanceSession {
   void Drain();
   std::thread drain_;
   std::atomic<bool> stopDrain_{false};
+  std::atomic<bool> inHand_{false};  // Drain() holds bytes read from the pipe, not yet written
   int fifo_ = -1;
   uint16_t rigPort_ = 0;
   std::unique_ptr<test::ChildProcess> rig_;

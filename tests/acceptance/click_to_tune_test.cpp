@@ -132,18 +132,15 @@ TEST_F(ClickToTune, AClickBetweenTheTonesOfASignalBesideTheReceiveTonesDecodesIt
   // is some 32 pixels at the first start's scale).
   Screenshot shot;
   SpectrumView view;
-  ASSERT_TRUE(AcceptanceSession::WaitFor(
-      [&] {
-        shot = session.WindowShot();
-        view = FindSpectrum(shot, 16);
-        return view.highTone >= 0;
-      },
-      60s))
-      << "the spectrum does not show the signal's tones\n"
+  ASSERT_TRUE(AcceptanceSession::WaitFor([&] {
+    shot = session.WindowShot();
+    view = FindSpectrum(shot, 16);
+    return view.highTone >= 0;
+  })) << "the spectrum does not show the signal's tones\n"
       << session.ProgramOutput();
   // Two whole lines have come in (and gone undecoded) before the operator clicks.
-  ASSERT_TRUE(
-      AcceptanceSession::WaitFor([&] { return session.CapturedSamples() > lineEnd[1] + lineLength; }, 90s));
+  ASSERT_TRUE(AcceptanceSession::WaitFor([&] { return session.CapturedSamples() > lineEnd[1] + lineLength; },
+                                         kHangLimit + AudioTime(lineEnd[1] + lineLength)));
   shot = session.WindowShot();
   view = FindSpectrum(shot, 16);
   session.KeepShot(shot, "acceptance_click_to_tune_before");
@@ -156,22 +153,24 @@ TEST_F(ClickToTune, AClickBetweenTheTonesOfASignalBesideTheReceiveTonesDecodesIt
   ASSERT_TRUE(session.Click(signalMiddle, view.box.y + view.box.height / 2));
   // The receive tones move onto the signal.
   Screenshot after;
-  EXPECT_TRUE(AcceptanceSession::WaitFor(
-      [&] {
-        after = session.WindowShot();
-        const SpectrumView moved = FindSpectrum(after, 16);
-        return moved.markers.size() == 2 && std::abs(moved.markers.front() - view.lowTone) <= 3 &&
-               std::abs(moved.markers.back() - view.highTone) <= 3;
-      },
-      30s))
-      << "the receive tones did not move onto the signal";
+  EXPECT_TRUE(AcceptanceSession::WaitFor([&] {
+    after = session.WindowShot();
+    const SpectrumView moved = FindSpectrum(after, 16);
+    return moved.markers.size() == 2 && std::abs(moved.markers.front() - view.lowTone) <= 3 &&
+           std::abs(moved.markers.back() - view.highTone) <= 3;
+  })) << "the receive tones did not move onto the signal";
   session.KeepShot(after, "acceptance_click_to_tune_after");
+  // The program takes the click in its own time, and the audio goes on meanwhile: the tones
+  // are where they were clicked by the time the screen shows them there.
+  const size_t tunedAt = session.CapturedSamples();
 
-  // Three lines more: the two that begin after the click have come in whole.
+  // Three lines more: the two that begin once the receive tones are on the signal have come in
+  // whole.
   size_t next = 0;
-  while (next < lineStart.size() && lineStart[next] < clickedAt) ++next;
+  while (next < lineStart.size() && lineStart[next] < tunedAt) ++next;
   ASSERT_LT(next + 2, lineStart.size());
-  ASSERT_TRUE(AcceptanceSession::WaitFor([&] { return session.CapturedSamples() > lineEnd[next + 2]; }, 90s));
+  ASSERT_TRUE(AcceptanceSession::WaitFor([&] { return session.CapturedSamples() > lineEnd[next + 2]; },
+                                         kHangLimit + AudioTime(lineEnd[next + 2] - tunedAt)));
 
   // The capture stream is written out when the program closes it: the file is read at the
   // end, and each line's place in the audio tells whether it came before or after the click.

@@ -39,7 +39,8 @@ TEST_P(CloseWhileTransmitting, ReleasesTheRigKeepsTheCaptureFileAndExitsWithZero
 
   // The whole signal and a little more has come in before the transmission starts.
   const size_t heard = options.capture.size() + size_t(kSampleRate) * 2;
-  ASSERT_TRUE(AcceptanceSession::WaitFor([&] { return session.CapturedSamples() > heard; }, 90s));
+  ASSERT_TRUE(AcceptanceSession::WaitFor([&] { return session.CapturedSamples() > heard; },
+                                         kHangLimit + AudioTime(heard)));
   ASSERT_TRUE(session.Activate());
   ASSERT_TRUE(session.Key("Scroll_Lock"));
   ASSERT_TRUE(session.WaitRigKeyed(true)) << "Ctrl+T keyed nothing";

@@ -30,6 +30,10 @@ void ExpectWholeText(const std::string& heard, const std::string& text, bool end
   }
 }
 
+// Longer than any of the transmissions below takes on the air: a wait for one of them to play
+// adds it to kHangLimit.
+constexpr std::chrono::seconds kLongestTransmission{30};
+
 // The default texts as the macro editor shows them, with the fields of a first start (call
 // empty, report "599", name "om") filled in.
 struct MacroCase {
@@ -65,7 +69,8 @@ class DefaultMacros : public AcceptanceTest {
   }
   // Waits for the transmission to end by itself; what it played, decoded.
   std::string WaitEnd(const std::string& what) {
-    EXPECT_TRUE(session_->WaitRigKeyed(false, 120s)) << what << ": the transmission does not end";
+    EXPECT_TRUE(session_->WaitRigKeyed(false, kHangLimit + kLongestTransmission))
+        << what << ": the transmission does not end";
     EXPECT_TRUE(session_->WaitPlaybackDrained());
     return HeardRtty(*session_, start_);
   }
@@ -85,7 +90,7 @@ class DefaultMacros : public AcceptanceTest {
           if (heardAt == 0) heardAt = session_->PlaybackSamples();
           return session_->PlaybackSamples() > heardAt + 2 * size_t(kSampleRate);
         },
-        120s))
+        kHangLimit + kLongestTransmission))
         << what << " heard: " << heard;
     EXPECT_EQ(session_->RigKeyed(), true) << what << " ended the transmission";
   }

@@ -50,13 +50,17 @@ TEST_F(FirstStart, RttyFromTheSoundCardShowsInTheReceiveWindowAndTheCaptureFile)
         shown = session.WindowShot();
         return shown.width == blank.width && shown.CountInk(background, pane) > 200;
       },
-      90s))
+      kHangLimit + AudioTime(signal.size())))
       << session.ProgramOutput();
-  // Once the program has taken the whole signal and the silence after it, it has all come in.
+  // Once the program has taken the whole signal and the silence after it, it has all come in;
+  // the window shows it once the program has drawn it.
   EXPECT_TRUE(session.WaitCaptureTaken());
-  shown = session.WindowShot();
+  EXPECT_TRUE(AcceptanceSession::WaitFor([&] {
+    shown = session.WindowShot();
+    return shown.CountInk(background, pane) > 2 * 200;  // both lines
+  })) << "ink "
+      << shown.CountInk(background, pane);
   session.KeepShot(shown, "acceptance_first_start");
-  EXPECT_GT(shown.CountInk(background, pane), 2 * 200);  // both lines
 
   // The capture file holds everything once the program has ended.
   session.Terminate();

@@ -248,12 +248,10 @@ const std::vector<std::string> kModeItems = {"RTTY",
 std::optional<ScreenLine> WaitForText(const AcceptanceSession& session, const Rect& area,
                                       const std::string& wanted, const std::vector<std::string>& others) {
   std::optional<ScreenLine> found;
-  AcceptanceSession::WaitFor(
-      [&] {
-        found = FindText(ReadScreenLines(session.Shot().Crop(area)), wanted, others);
-        return found.has_value();
-      },
-      30s);
+  AcceptanceSession::WaitFor([&] {
+    found = FindText(ReadScreenLines(session.Shot().Crop(area)), wanted, others);
+    return found.has_value();
+  });
   if (found) {
     found->box.x += area.x;
     found->box.y += area.y;
@@ -355,12 +353,10 @@ TEST_F(ModeMenu, EachModeShowsItsNameAndSpeedAndDecodesItsOwnSignal) {
     const std::string chosen = ChooseFromModeMenu(session, m.items);
     ASSERT_EQ(chosen, "");
     PanelText shown;
-    const bool panels = AcceptanceSession::WaitFor(
-        [&] {
-          shown = ReadPanels(session);
-          return ReadsAs(shown.panel0, m.panel0, names) && ReadsAs(shown.panel1, m.panel1, speeds);
-        },
-        30s);
+    const bool panels = AcceptanceSession::WaitFor([&] {
+      shown = ReadPanels(session);
+      return ReadsAs(shown.panel0, m.panel0, names) && ReadsAs(shown.panel1, m.panel1, speeds);
+    });
     if (!panels) session.KeepShot(session.WindowShot(), "acceptance_mode_menu_" + m.panel0);
     EXPECT_TRUE(panels) << "panel 0 \"" << shown.panel0 << "\", panel 1 \"" << shown.panel1 << "\"";
     // The signal, then silence enough for the slowest decoder to finish it.

@@ -36,6 +36,17 @@ std::vector<ColourRun> TextWindows(const Screenshot& s, uint32_t background) {
   return {runs.front(), runs[runs.size() - 2], runs.back()};
 }
 
+Screenshot WaitTextWindowsDrawn(const AcceptanceSession& session, int minHeight, Rect& receive) {
+  Screenshot shot;
+  const bool drawn = AcceptanceSession::WaitFor([&] {
+    shot = session.WindowShot();
+    receive = FindReceivePane(shot);
+    return receive.height > minHeight && TextWindows(shot, shot.MostCommon(receive)).size() == 3;
+  });
+  if (!drawn) receive = {};
+  return shot;
+}
+
 std::string DisplayVariable(const AcceptanceSession& session) {
   std::string v = "DISPLAY=";
   return v.append(session.Display());

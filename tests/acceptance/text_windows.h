@@ -24,6 +24,11 @@ std::vector<ColourRun> RunsOf(const Screenshot& s, int x, uint32_t colour);
 // white as well); empty when there are fewer than three.
 std::vector<ColourRun> TextWindows(const Screenshot& s, uint32_t background);
 
+// Waits until the main window is drawn (it may not be yet when it is shown): a receive window
+// taller than minHeight (see FindReceivePane), and the three text windows on its background.
+// Returns the shot it was found in and sets `receive`, which is empty when it never shows.
+Screenshot WaitTextWindowsDrawn(const AcceptanceSession& session, int minHeight, Rect& receive);
+
 // "DISPLAY=" and the session's X display, for a tool started with env.
 std::string DisplayVariable(const AcceptanceSession& session);
 

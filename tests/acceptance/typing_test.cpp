@@ -52,15 +52,12 @@ TEST_F(Typing, EachTypedCharacterGoesOutOnceInItsOwnTransmission) {
   ASSERT_TRUE(session.Type("next"));
   std::string heard;
   size_t heardAt = 0;
-  EXPECT_TRUE(AcceptanceSession::WaitFor(
-      [&] {
-        heard = heardFrom(second);
-        if (heard.find("NEXT") == std::string::npos) return false;
-        if (heardAt == 0) heardAt = session.PlaybackSamples();
-        return session.PlaybackSamples() > heardAt + size_t(kSampleRate);  // and a second more
-      },
-      60s))
-      << heard;
+  EXPECT_TRUE(AcceptanceSession::WaitFor([&] {
+    heard = heardFrom(second);
+    if (heard.find("NEXT") == std::string::npos) return false;
+    if (heardAt == 0) heardAt = session.PlaybackSamples();
+    return session.PlaybackSamples() > heardAt + size_t(kSampleRate);  // and a second more
+  })) << heard;
   ASSERT_TRUE(session.Key("Scroll_Lock"));
   ASSERT_TRUE(session.WaitRigKeyed(false)) << "the TX key did not end the transmission";
   ASSERT_TRUE(session.WaitPlaybackDrained());

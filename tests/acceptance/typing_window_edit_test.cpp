@@ -36,8 +36,8 @@ TEST_F(TypingWindow, UndoRedoCopyAndPasteWorkWithTheirUsualKeys) {
   ASSERT_TRUE(session.StartReadyToKey());
   ASSERT_TRUE(session.Activate());
 
-  const Screenshot blank = session.WindowShot();
-  const Rect receive = FindReceivePane(blank);
+  Rect receive;
+  const Screenshot blank = WaitTextWindowsDrawn(session, 20, receive);
   ASSERT_GT(receive.height, 20) << "no receive window found";
   const uint32_t background = blank.MostCommon(receive);
   const std::vector<ColourRun> windows = TextWindows(blank, background);
@@ -50,13 +50,12 @@ TEST_F(TypingWindow, UndoRedoCopyAndPasteWorkWithTheirUsualKeys) {
   // Typed text shows; Ctrl+Z takes it back, Ctrl+Shift+Z brings it again.
   auto ink = [&] { return session.WindowShot().CountInk(background, typing); };
   ASSERT_TRUE(session.Type(kText));
-  EXPECT_TRUE(AcceptanceSession::WaitFor([&] { return ink() > 100; }, 20s)) << "the typed text does not show";
+  EXPECT_TRUE(AcceptanceSession::WaitFor([&] { return ink() > 100; })) << "the typed text does not show";
   const int typed = ink();
   ASSERT_TRUE(session.Key("ctrl+z"));
-  EXPECT_TRUE(AcceptanceSession::WaitFor([&] { return ink() < 40; }, 20s))
-      << "Ctrl+Z did not undo the typing";
+  EXPECT_TRUE(AcceptanceSession::WaitFor([&] { return ink() < 40; })) << "Ctrl+Z did not undo the typing";
   ASSERT_TRUE(session.Key("ctrl+shift+z"));
-  EXPECT_TRUE(AcceptanceSession::WaitFor([&] { return ink() > typed - 40; }, 20s))
+  EXPECT_TRUE(AcceptanceSession::WaitFor([&] { return ink() > typed - 40; }))
       << "Ctrl+Shift+Z did not redo the typing";
 
   // The line selected and copied: the desktop's clipboard holds it.
@@ -64,18 +63,15 @@ TEST_F(TypingWindow, UndoRedoCopyAndPasteWorkWithTheirUsualKeys) {
   const std::vector<std::string> readClipboard{
       "env", DisplayVariable(session), "xclip", "-o", "-selection", "clipboard"};
   std::string clipboard;
-  EXPECT_TRUE(AcceptanceSession::WaitFor(
-      [&] {
-        clipboard = test::RunProgram(readClipboard).out;
-        return clipboard == kText;
-      },
-      20s))
-      << "clipboard: " << clipboard;
+  EXPECT_TRUE(AcceptanceSession::WaitFor([&] {
+    clipboard = test::RunProgram(readClipboard).out;
+    return clipboard == kText;
+  })) << "clipboard: "
+      << clipboard;
   // Pasted after a blank at the end: the line twice (the caret blinks, so more than one and a
   // half times the ink).
   ASSERT_TRUE(session.Key("End space ctrl+v"));
-  EXPECT_TRUE(AcceptanceSession::WaitFor([&] { return ink() > typed * 3 / 2; }, 20s))
-      << "Ctrl+V pasted nothing";
+  EXPECT_TRUE(AcceptanceSession::WaitFor([&] { return ink() > typed * 3 / 2; })) << "Ctrl+V pasted nothing";
   session.KeepShot(session.WindowShot(), "acceptance_typing_window_pasted");
 
   // On the air: the window's text goes out, each part once; once it is heard, TX ends it.
@@ -87,15 +83,12 @@ TEST_F(TypingWindow, UndoRedoCopyAndPasteWorkWithTheirUsualKeys) {
     const std::optional<std::string> heard = DecodeWithVestrel(session.Playback(start), "RTTY");
     plain = heard ? RttyPlain(*heard) : "(vestrel-decode is not built)";
   };
-  EXPECT_TRUE(AcceptanceSession::WaitFor(
-      [&] {
-        hear();
-        return plain.find("CQ DE XX0XXX CQ DE XX0XXX") != std::string::npos;
-      },
-      60s))
-      << plain;
+  EXPECT_TRUE(AcceptanceSession::WaitFor([&] {
+    hear();
+    return plain.find("CQ DE XX0XXX CQ DE XX0XXX") != std::string::npos;
+  })) << plain;
   ASSERT_TRUE(session.Key("Scroll_Lock"));
-  EXPECT_TRUE(session.WaitRigKeyed(false, 60s)) << "the transmission does not end";
+  EXPECT_TRUE(session.WaitRigKeyed(false)) << "the transmission does not end";
   EXPECT_TRUE(session.WaitPlaybackDrained());
   hear();
   EXPECT_EQ(CountOf(plain, "XX0XXX"), 2u) << plain;

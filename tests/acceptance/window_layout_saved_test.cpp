@@ -108,7 +108,7 @@ class WindowLayout : public AcceptanceTest {
     session.XdoTool({"mousemove", "--sync", "0", "0"});
     if (!session.Click((items[1].first + items[1].second) / 2, 9)) return false;
     std::string dialog;
-    if (!AcceptanceSession::WaitFor([&] { return !(dialog = WindowNamed(session, "Setup")).empty(); }, 30s)) {
+    if (!AcceptanceSession::WaitFor([&] { return !(dialog = WindowNamed(session, "Setup")).empty(); })) {
       ADD_FAILURE() << "no Setup dialog; menu items " << items.size() << " first at " << items[0].first << "-"
                     << items[0].second << ", second at " << items[1].first << "-" << items[1].second;
       return false;
@@ -118,15 +118,13 @@ class WindowLayout : public AcceptanceTest {
     Rect d;
     int y = 0;
     std::vector<std::pair<int, int>> buttons;
-    if (!AcceptanceSession::WaitFor(
-            [&] {
-              d = WindowRect(session, dialog);
-              const Screenshot shot = session.Shot().Crop(d);
-              y = SaveButtonRow(shot);
-              buttons = ButtonsInRow(shot, y);
-              return buttons.size() >= 4;
-            },
-            30s)) {
+    if (!AcceptanceSession::WaitFor([&] {
+          d = WindowRect(session, dialog);
+          const Screenshot shot = session.Shot().Crop(d);
+          y = SaveButtonRow(shot);
+          buttons = ButtonsInRow(shot, y);
+          return buttons.size() >= 4;
+        })) {
       ADD_FAILURE() << "no buttons in the Setup dialog";
       return false;
     }
@@ -135,10 +133,9 @@ class WindowLayout : public AcceptanceTest {
                        std::to_string(d.y + y), "click", "1"});
     };
     click(buttons[buttons.size() - 2]);  // "Save"
-    const bool saved = AcceptanceSession::WaitFor([&] { return written() != before; }, 30s);
+    const bool saved = AcceptanceSession::WaitFor([&] { return written() != before; });
     click(buttons.back());  // "Cancel": the file is written already
-    const bool closed =
-        AcceptanceSession::WaitFor([&] { return WindowNamed(session, "Setup").empty(); }, 30s);
+    const bool closed = AcceptanceSession::WaitFor([&] { return WindowNamed(session, "Setup").empty(); });
     EXPECT_TRUE(closed) << "Cancel did not close the Setup dialog";
     return saved;
   }
@@ -174,8 +171,8 @@ TEST_F(WindowLayout, MovedResizedAndItsRowsDraggedTheWindowComesBackAsLeftOverTh
   ASSERT_TRUE(session.WaitEngineStarted()) << session.ProgramOutput();
   ASSERT_TRUE(session.Activate());
 
-  const Screenshot blank = session.WindowShot();
-  const Rect receive = FindReceivePane(blank);
+  Rect receive;
+  const Screenshot blank = WaitTextWindowsDrawn(session, 40, receive);
   ASSERT_GT(receive.height, 40) << "no receive window found";
   const uint32_t white = blank.MostCommon(receive);
   const Layout designed = LayoutOf(session, white);
@@ -183,8 +180,7 @@ TEST_F(WindowLayout, MovedResizedAndItsRowsDraggedTheWindowComesBackAsLeftOverTh
 
   // Moved by the title bar.
   ASSERT_TRUE(session.Drag(200, -8, 350, 112));
-  EXPECT_TRUE(
-      AcceptanceSession::WaitFor([&] { return session.FrameGeometry().x == designed.frame.x + 150; }, 20s))
+  EXPECT_TRUE(AcceptanceSession::WaitFor([&] { return session.FrameGeometry().x == designed.frame.x + 150; }))
       << Describe(LayoutOf(session, white));
   // Resized by the frame's lower right corner.
   {
@@ -192,11 +188,15 @@ TEST_F(WindowLayout, MovedResizedAndItsRowsDraggedTheWindowComesBackAsLeftOverTh
     const int x = f.x + f.width - 2 - c.x, y = f.y + f.height - 2 - c.y;
     ASSERT_TRUE(session.Drag(x, y, x + 90, y + 70));
   }
-  EXPECT_TRUE(AcceptanceSession::WaitFor(
-      [&] { return session.Geometry().height > designed.client.height + 40; }, 20s))
-      << Describe(LayoutOf(session, white));
+  // The program may still be taking the drag's last motions when the drag has ended: the
+  // layout has come to rest once it stays the same from one look to the next.
+  Layout resized, before;
+  EXPECT_TRUE(AcceptanceSession::WaitFor([&] {
+    before = resized;
+    resized = LayoutOf(session, white);
+    return resized.client.height > designed.client.height + 40 && Same(resized, before);
+  })) << Describe(resized);
   // The bar under the receive window dragged down, the one above the typing window up.
-  const Layout resized = LayoutOf(session, white);
   ASSERT_EQ(resized.rows.size(), 3u) << Describe(resized);
   {
     const Screenshot shot = session.WindowShot();
@@ -210,14 +210,13 @@ TEST_F(WindowLayout, MovedResizedAndItsRowsDraggedTheWindowComesBackAsLeftOverTh
     ASSERT_TRUE(session.Drag(x, moved[2].top - 2, x, moved[2].top - 32));
   }
   Layout left;
-  EXPECT_TRUE(AcceptanceSession::WaitFor(
-      [&] {
-        left = LayoutOf(session, white);
-        return left.rows.size() == 3 && left.rows[0] > resized.rows[0] + 20 &&
-               left.rows[2] > resized.rows[2] + 10;
-      },
-      20s))
-      << Describe(left) << " after " << Describe(resized);
+  EXPECT_TRUE(AcceptanceSession::WaitFor([&] {
+    before = left;
+    left = LayoutOf(session, white);
+    return left.rows.size() == 3 && left.rows[0] > resized.rows[0] + 20 &&
+           left.rows[2] > resized.rows[2] + 10 && Same(left, before);
+  })) << Describe(left)
+      << " after " << Describe(resized);
   session.KeepShot(session.WindowShot(), "acceptance_window_layout_left");
 
   // Saved, closed and started again, four times: the same window each time, and the same file.
@@ -233,13 +232,11 @@ TEST_F(WindowLayout, MovedResizedAndItsRowsDraggedTheWindowComesBackAsLeftOverTh
     ASSERT_TRUE(session.Restart());
     ASSERT_TRUE(session.WaitEngineStarted()) << session.ProgramOutput();
     Layout back;
-    EXPECT_TRUE(AcceptanceSession::WaitFor(
-        [&] {
-          back = LayoutOf(session, white);
-          return Same(back, left);
-        },
-        30s))
-        << Describe(back) << " but left as " << Describe(left);
+    EXPECT_TRUE(AcceptanceSession::WaitFor([&] {
+      back = LayoutOf(session, white);
+      return Same(back, left);
+    })) << Describe(back)
+        << " but left as " << Describe(left);
     ASSERT_TRUE(session.Activate());
   }
   session.Terminate();

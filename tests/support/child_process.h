@@ -9,6 +9,12 @@
 
 namespace vestrel::test {
 
+// The bound on a wait for something sure to come (a program's end, its answer, a window):
+// it only guards against a hang, so that a loaded machine or a sanitizer build that takes
+// many times as long still passes. A wait that may rightly come to nothing takes a bound of
+// its own.
+inline constexpr std::chrono::seconds kHangLimit{120};
+
 // An outside program started by a test, in a process group of its own, with stdin on
 // /dev/null. The destructor kills the whole group and reaps the program, so a failing test
 // leaves nothing it started running, grandchildren included; the program also gets SIGKILL
@@ -29,9 +35,9 @@ class ChildProcess {
   void Kill();
   // Waits for the exit, at most `limit`; the exit status, or -1 when it had to be killed. What
   // is left of its group afterwards is killed.
-  int Wait(std::chrono::milliseconds limit = std::chrono::seconds(10));
+  int Wait(std::chrono::milliseconds limit = kHangLimit);
   // Everything it wrote to stdout, read until it closed the pipe or `limit` passed.
-  std::string ReadAll(std::chrono::milliseconds limit = std::chrono::seconds(10));
+  std::string ReadAll(std::chrono::milliseconds limit = kHangLimit);
   // What it has written to stdout by the time something arrives, or "" once `limit` passed.
   std::string ReadSome(std::chrono::milliseconds limit);
 
@@ -45,8 +51,7 @@ struct RunResult {
   int status = -1;
   std::string out;
 };
-RunResult RunProgram(const std::vector<std::string>& argv,
-                     std::chrono::milliseconds limit = std::chrono::seconds(10));
+RunResult RunProgram(const std::vector<std::string>& argv, std::chrono::milliseconds limit = kHangLimit);
 
 // A file under /proc read whole, or "" (or what came before the error) once the process it
 // describes has gone: such a read fails with ESRCH, where a stream would throw.

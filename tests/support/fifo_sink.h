@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -19,9 +21,14 @@ class FifoSink {
     if (ok_) reader_ = std::thread([this] { Drain(); });
   }
   ~FifoSink() {
-    // A reader still waiting for a writer that never came (a test that stopped early) is let go.
-    const int fd = open(path_.c_str(), O_WRONLY | O_NONBLOCK);
-    if (fd >= 0) close(fd);
+    // A reader still waiting for a writer that never came (a test that stopped early) is let go
+    // by a writer that opens the pipe and closes it again; until the reader has ended, as it may
+    // not have come to its open yet (such an open finds no reader and fails).
+    while (ok_ && !done_) {
+      const int fd = open(path_.c_str(), O_WRONLY | O_NONBLOCK);
+      if (fd >= 0) close(fd);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     Join();
   }
   FifoSink(const FifoSink&) = delete;
@@ -41,11 +48,13 @@ class FifoSink {
     char buf[65536];
     for (size_t n; in != nullptr && (n = std::fread(buf, 1, sizeof buf, in)) > 0;) received_ += n;
     if (in != nullptr) std::fclose(in);
+    done_ = true;
   }
 
   std::string path_;
   bool ok_ = false;
   size_t received_ = 0;
+  std::atomic<bool> done_{false};
   std::thread reader_;
 };
 

@@ -84,9 +84,9 @@ class FldigiFixture : public HeadlessTools {
         break;
       }
       // fldigi's decoder lags the sound by a few symbols: wait until the text is there, or
-      // its receive window has stopped growing.
+      // its receive window has stopped growing (a stall of fldigi's there costs a take).
       got = fldigi_->ReceivedText();
-      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      const auto deadline = std::chrono::steady_clock::now() + kHangLimit;
       for (size_t before = std::string::npos; got.find(expected) == std::string::npos &&
                                               got.size() != before &&
                                               std::chrono::steady_clock::now() < deadline;) {
@@ -166,7 +166,7 @@ class FldigiFixture : public HeadlessTools {
     }
     // The recorder is running once its file grows (the null sink's monitor gives silence).
     bool recording = GrowsBy(raw, 0, 2205);
-    const bool sent = recording && fldigi_->Transmit(text, std::chrono::seconds(90));
+    const bool sent = recording && fldigi_->Transmit(text, kHangLimit);
     const bool tail = sent && GrowsBy(raw, FileSize(raw), 11025);
     world_->StopRecording();
     EXPECT_TRUE(recording) << "nothing was recorded";
@@ -180,14 +180,9 @@ class FldigiFixture : public HeadlessTools {
     const uintmax_t n = std::filesystem::file_size(path, ec);
     return ec ? 0 : n;
   }
-  // Waits until the file holds `bytes` more than `from` (at most 20 s).
+  // Waits until the file holds `bytes` more than `from`.
   static bool GrowsBy(const std::string& path, uintmax_t from, uintmax_t bytes) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (FileSize(path) < from + bytes) {
-      if (std::chrono::steady_clock::now() >= deadline) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
+    return WaitFor([&] { return FileSize(path) >= from + bytes; }, kHangLimit);
   }
 
   static inline std::string missing_;

@@ -23,8 +23,9 @@ class PtyPair {
 
   // The slave's settings, read through the master.
   termios2 SlaveSettings() const;
-  // Bytes that have arrived at the master, waiting up to timeoutMs for the first.
-  std::vector<uint8_t> Read(int timeoutMs = 1000);
+  // Bytes that have arrived at the master, waiting up to timeoutMs for the first. The default
+  // only guards against a hang: give a short bound where nothing may rightly come.
+  std::vector<uint8_t> Read(int timeoutMs = 120000);
   void Write(const std::vector<uint8_t>& bytes);
   // True when the slave end is no longer open anywhere (the master sees a hang-up).
   bool SlaveClosed() const;

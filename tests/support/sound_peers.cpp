@@ -64,11 +64,12 @@ PrivateSoundWorld::PrivateSoundWorld() {
   pulse_ = std::make_unique<ChildProcess>(std::vector<std::string>{
       "env", "HOME=" + dir_ + "/home", "XDG_RUNTIME_DIR=" + dir_ + "/run", "pulseaudio", "-n", "-F", script,
       "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no", "--disallow-exit=yes"});
-  bool up = false;
-  for (int i = 0; i < 100 && pulse_->Started() && !up; ++i) {
-    std::this_thread::sleep_for(milliseconds(100));
-    up = RunProgram({"pactl", "-s", PulseServer(), "info"}, seconds(5)).status == 0;
-  }
+  const bool up =
+      pulse_->Started() && WaitFor(
+                               [&] {
+                                 return RunProgram({"pactl", "-s", PulseServer(), "info"}).status == 0;
+                               },
+                               kHangLimit);
   if (!up) {
     error_ = "the private PulseAudio daemon did not start";
     return;
@@ -76,7 +77,7 @@ PrivateSoundWorld::PrivateSoundWorld() {
   xvfb_ = std::make_unique<ChildProcess>(
       std::vector<std::string>{"Xvfb", "-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1024x768x24"},
       true);
-  std::string number = xvfb_->ReadSome(seconds(15));
+  std::string number = xvfb_->ReadSome(kHangLimit);
   while (!number.empty() && (number.back() == '\n' || number.back() == ' ')) number.pop_back();
   if (number.empty()) {
     error_ = "Xvfb did not start";
@@ -102,7 +103,8 @@ std::vector<std::string> PrivateSoundWorld::Environment() const {
 
 bool PrivateSoundWorld::Play(const std::string& rawPath, int rate) {
   const auto bytes = fs::file_size(rawPath);
-  const auto limit = seconds(30 + static_cast<int>(bytes / 2 / static_cast<uintmax_t>(rate)));
+  // It plays in real time: the recording's length, and a guard against a hang.
+  const auto limit = kHangLimit + seconds(bytes / 2 / static_cast<uintmax_t>(rate));
   return RunProgram({"paplay", "-s", PulseServer(), "--raw", "--rate=" + std::to_string(rate),
                      "--format=s16le", "--channels=1", "-d", "rx", rawPath},
                     limit)
@@ -143,10 +145,13 @@ FldigiPeer::FldigiPeer(PrivateSoundWorld& world) : world_(world) {
               {"--net", "sh", "-c",
                "ip link set lo up && exec fldigi --config-dir '" + config + "' --home-dir '" + home + "'"});
   process_ = std::make_unique<ChildProcess>(argv);
-  for (int i = 0; i < 120 && process_->Started() && !ready_; ++i) {
-    std::this_thread::sleep_for(milliseconds(250));
-    Call("fldigi.version", {}, &ready_);
-  }
+  ready_ = process_->Started() && WaitFor(
+                                      [&] {
+                                        bool answered = false;
+                                        Call("fldigi.version", {}, &answered);
+                                        return answered;
+                                      },
+                                      kHangLimit);
 }
 
 FldigiPeer::~FldigiPeer() = default;
@@ -158,7 +163,7 @@ std::string FldigiPeer::Call(const std::string& method, const std::vector<std::s
                                    "python3",  "-c",
                                    kRpcScript, method};
   argv.insert(argv.end(), args.begin(), args.end());
-  const RunResult r = RunProgram(argv, seconds(20));
+  const RunResult r = RunProgram(argv);
   if (r.status != 0 || r.out.empty()) return {};
   if (ok) *ok = r.out[0] == '1';
   return r.out[0] == '1' ? r.out.substr(1) : std::string();
@@ -210,17 +215,11 @@ Psk31lxPeer::Psk31lxPeer(PrivateSoundWorld& world, bool qpsk, int carrierHz) : w
   // The tmux server in the foreground, as a child of the test's own: it goes with the test
   // (and its panes with it, on the hang-up) however the test ends.
   server_ = std::make_unique<ChildProcess>(std::vector<std::string>{"tmux", "-D", "-S", socket_});
-  bool listening = false;
-  for (int i = 0; i < 100 && server_->Started() && !listening; ++i) {
-    listening = fs::exists(socket_);
-    if (!listening) std::this_thread::sleep_for(milliseconds(50));
-  }
+  const bool listening = server_->Started() && WaitFor([&] { return fs::exists(socket_); }, kHangLimit);
   if (!listening) return;
   Tmux("new-session -d -s lx -x 200 -y 50 " + ShellQuote(command));
-  for (int i = 0; i < 100 && !ready_; ++i) {
-    std::this_thread::sleep_for(milliseconds(100));
-    ready_ = Tmux("capture-pane -p -t lx").find("Status") != std::string::npos;
-  }
+  ready_ =
+      WaitFor([&] { return Tmux("capture-pane -p -t lx").find("Status") != std::string::npos; }, kHangLimit);
 }
 
 Psk31lxPeer::~Psk31lxPeer() {

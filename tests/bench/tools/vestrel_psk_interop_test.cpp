@@ -90,9 +90,9 @@ TEST_F(PskPeers, Psk31lxDecodesOurBpsk31AndQpsk31) {
       ASSERT_TRUE(psk31lx.Ready()) << "psk31lx did not come up";
       ASSERT_TRUE(world.Play(raw, 11025));
       // psk31lx shows the text as it decodes it: wait until it is there, or the screen has
-      // stopped changing.
+      // stopped changing (a stall of psk31lx there costs an attempt).
       got = psk31lx.ReceivedText();
-      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      const auto deadline = std::chrono::steady_clock::now() + test::kHangLimit;
       for (std::string before; got.find(text) == std::string::npos && got != before &&
                                std::chrono::steady_clock::now() < deadline;) {
         before = got;
