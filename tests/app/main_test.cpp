@@ -149,13 +149,13 @@ TEST(Main, OnTheSessionBusItIsGivenItOffersTheWindowsMethods) {
 
 TEST(Main, UnderXWithoutASessionBusNoBusDaemonOutlivesIt) {
   if (std::getenv("VESTREL_UNDER_XVFB") == nullptr) {
-    if (std::system("command -v xvfb-run > /dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
+    if (!test::HaveProgram("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
     const std::string self = fs::read_symlink("/proc/self/exe").string();
     // No bus address and no user bus socket: under X the bus library would start a daemon.
     test::SoundTestDir runtime;
     const std::string cmd =
         "env -u DBUS_SESSION_BUS_ADDRESS XDG_RUNTIME_DIR=" + ShellQuote(runtime.path().string()) +
-        " VESTREL_UNDER_XVFB=1 timeout -k 10 400 xvfb-run -a " + ShellQuote(self) +
+        " VESTREL_UNDER_XVFB=1 timeout -k 10 400 " + test::OnOwnXServer("1280x1024x24") + ShellQuote(self) +
         " --gtest_filter=Main.UnderXWithoutASessionBusNoBusDaemonOutlivesIt";
     EXPECT_EQ(std::system(cmd.c_str()), 0);
     return;

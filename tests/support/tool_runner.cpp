@@ -56,6 +56,11 @@ std::string BenchToolPath(const std::string& name) {
   return access(path.c_str(), X_OK) == 0 ? path : std::string();
 }
 
+std::string OnOwnXServer(const std::string& geometry) {
+  return ShellQuote(std::string(VESTREL_SOURCE_DIR) + "/tests/support/xvfb-exec.sh") + " " +
+         ShellQuote(geometry) + " ";
+}
+
 bool HaveProgram(const std::string& name) {
   return std::system(("command -v " + ShellQuote(name) + " > /dev/null 2>&1").c_str()) == 0;
 }

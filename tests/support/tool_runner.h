@@ -24,6 +24,10 @@ std::string ShellQuote(const std::string& arg);
 // The path of a headless tool built beside the tests ("vestrel-decode"); "" when missing.
 std::string BenchToolPath(const std::string& name);
 
+// The start of a command line that runs the rest on an X server of its own with one screen of
+// `geometry` (tests/support/xvfb-exec.sh): the server picks its display number as it takes it.
+std::string OnOwnXServer(const std::string& geometry = "1024x768x24");
+
 // True when a program is on PATH.
 bool HaveProgram(const std::string& name);
 

@@ -39,13 +39,13 @@ fs::path ScreenshotDir() {
   return dir;
 }
 
-// Runs this test again under xvfb-run with the capture source `raw`; false when it skipped.
+// Runs this test again on an X server of its own with the capture source `raw`; false when it skipped.
 bool RunUnderXvfb(const std::string& filter, const fs::path& raw, const test::TestDir& dir) {
   const fs::path conf = test::AlsaTestConfig::WriteFilePcm(dir.path(), raw, dir.path() / "out.raw");
   const std::string self = fs::read_symlink("/proc/self/exe").string();
   const std::string cmd = "ALSA_CONFIG_PATH=" + ShellQuote(conf.string()) + " VESTREL_UNDER_XVFB=1 " +
                           "VESTREL_TEST_DIR=" + ShellQuote(dir.path().string()) + " QT_QPA_PLATFORM=xcb " +
-                          "timeout -k 10 300 xvfb-run -a -s '-screen 0 1024x768x24' " + ShellQuote(self) +
+                          "timeout -k 10 300 " + test::OnOwnXServer("1024x768x24") + ShellQuote(self) +
                           " --gtest_filter=" + filter;
   return std::system(cmd.c_str()) == 0;
 }
@@ -118,7 +118,7 @@ TEST(DisplaysScreen, MinimodemRttyInTheSpectrumAndTheWaterfall) {
   GTEST_SKIP() << "needs an optimised build to keep up with a real-time capture device";
 #endif
   if (std::getenv("VESTREL_UNDER_XVFB") == nullptr) {
-    for (const char* tool : {"xvfb-run", "minimodem", "sox"}) {
+    for (const char* tool : {"Xvfb", "minimodem", "sox"}) {
       if (!test::HaveProgram(tool)) GTEST_SKIP() << tool << " is not installed";
     }
     test::TestDir dir;
@@ -176,7 +176,7 @@ TEST(DisplaysScreen, Bpsk31ShowsThePhaseScope) {
   GTEST_SKIP() << "needs an optimised build to keep up with a real-time capture device";
 #endif
   if (std::getenv("VESTREL_UNDER_XVFB") == nullptr) {
-    if (!test::HaveProgram("xvfb-run")) GTEST_SKIP() << "xvfb-run is not installed";
+    if (!test::HaveProgram("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
     std::vector<int16_t> s;
     for (int i = 0; i < 3; ++i) {
       const auto part = test::EncodeWithHarness("BPSK31", "CQ CQ CQ DE XX0XXX XX0XXX XX0XXX PSE K\n");

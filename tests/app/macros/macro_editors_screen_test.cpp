@@ -18,6 +18,7 @@
 #include "app/macros/macros_form.h"
 #include "app/window/rx_form.h"
 #include "support/recording_form.h"
+#include "support/tool_runner.h"
 
 namespace vestrel {
 namespace {
@@ -45,12 +46,11 @@ void ExpectWholeText(const QLineEdit* e) {
 
 TEST(MacroEditorsScreen, BothEditorsAtTheirDesignedSize) {
   if (std::getenv("VESTREL_UNDER_XVFB") == nullptr) {
-    if (std::system("command -v xvfb-run > /dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
+    if (!test::HaveProgram("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
     const std::string self = fs::read_symlink("/proc/self/exe").string();
-    const std::string cmd =
-        "VESTREL_UNDER_XVFB=1 QT_QPA_PLATFORM=xcb timeout -k 10 300 xvfb-run -a -s "
-        "'-screen 0 1024x768x24' '" +
-        self + "' --gtest_filter=MacroEditorsScreen.BothEditorsAtTheirDesignedSize";
+    const std::string cmd = "VESTREL_UNDER_XVFB=1 QT_QPA_PLATFORM=xcb timeout -k 10 300 " +
+                            test::OnOwnXServer("1024x768x24") + "'" + self +
+                            "' --gtest_filter=MacroEditorsScreen.BothEditorsAtTheirDesignedSize";
     EXPECT_EQ(std::system(cmd.c_str()), 0);
     return;
   }

@@ -22,6 +22,7 @@
 #include "platform/fake_wave.h"
 #include "support/fake_font_dialogs.h"
 #include "support/recording_form.h"
+#include "support/tool_runner.h"
 
 namespace vestrel {
 namespace {
@@ -38,12 +39,11 @@ QSize Needed(const QWidget* w) {
 
 TEST(SetupFormScreen, EachPageShowsEveryControlWhole) {
   if (std::getenv("VESTREL_UNDER_XVFB") == nullptr) {
-    if (std::system("command -v xvfb-run > /dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
+    if (!test::HaveProgram("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
     const std::string self = fs::read_symlink("/proc/self/exe").string();
-    const std::string cmd =
-        "VESTREL_UNDER_XVFB=1 QT_QPA_PLATFORM=xcb timeout -k 10 300 xvfb-run -a -s '-screen 0 1024x768x24' "
-        "'" +
-        self + "' --gtest_filter=SetupFormScreen.EachPageShowsEveryControlWhole";
+    const std::string cmd = "VESTREL_UNDER_XVFB=1 QT_QPA_PLATFORM=xcb timeout -k 10 300 " +
+                            test::OnOwnXServer("1024x768x24") + "'" + self +
+                            "' --gtest_filter=SetupFormScreen.EachPageShowsEveryControlWhole";
     EXPECT_EQ(std::system(cmd.c_str()), 0);
     return;
   }

@@ -28,6 +28,7 @@
 #include "support/qt_test_app.h"
 #include "support/recording_form.h"
 #include "support/test_dir.h"
+#include "support/tool_runner.h"
 
 namespace vestrel {
 namespace {
@@ -60,15 +61,15 @@ TEST(RxFormScreen, WindowAppearsTheEngineStartsAndCaptureRuns) {
   GTEST_SKIP() << "needs an optimised build to keep up with a real-time capture device";
 #endif
   if (std::getenv("VESTREL_UNDER_XVFB") == nullptr) {
-    if (std::system("command -v xvfb-run > /dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
+    if (!test::HaveProgram("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
     // ALSA's default device captures from a raw file and plays into another.
     test::SoundTestDir dir;
     const fs::path conf =
         test::AlsaTestConfig::WriteFilePcm(dir.path(), WriteCaptureSource(dir.path()), dir.path() / "out.raw");
     const std::string self = fs::read_symlink("/proc/self/exe").string();
     const std::string cmd = "ALSA_CONFIG_PATH='" + conf.string() +
-                            "' VESTREL_UNDER_XVFB=1 QT_QPA_PLATFORM=xcb " +
-                            "timeout -k 10 300 xvfb-run -a -s '-screen 0 1024x768x24' '" + self +
+                            "' VESTREL_UNDER_XVFB=1 QT_QPA_PLATFORM=xcb timeout -k 10 300 " +
+                            test::OnOwnXServer("1024x768x24") + "'" + self +
                             "' --gtest_filter=RxFormScreen.WindowAppearsTheEngineStartsAndCaptureRuns";
     // Bounded: a capture device without pacing can flood a loaded machine's GUI thread.
     EXPECT_EQ(std::system(cmd.c_str()), 0);
@@ -163,16 +164,15 @@ QPoint FrameOnX(WId client) {
 
 TEST(RxFormScreen, UnderAWindowManagerTheSavedFramePositionComesBack) {
   if (std::getenv("VESTREL_UNDER_XVFB") == nullptr) {
-    for (const char* tool : {"xvfb-run", "openbox", "xwininfo", "xprop"}) {
+    for (const char* tool : {"Xvfb", "openbox", "xwininfo", "xprop"}) {
       if (std::system(("command -v " + std::string(tool) + " > /dev/null 2>&1").c_str()) != 0) {
         GTEST_SKIP() << tool << " is not installed";
       }
     }
     const std::string self = fs::read_symlink("/proc/self/exe").string();
-    const std::string cmd =
-        "VESTREL_UNDER_XVFB=1 QT_QPA_PLATFORM=xcb timeout -k 10 300 xvfb-run -a -s "
-        "'-screen 0 1024x768x24' '" +
-        self + "' --gtest_filter=RxFormScreen.UnderAWindowManagerTheSavedFramePositionComesBack";
+    const std::string cmd = "VESTREL_UNDER_XVFB=1 QT_QPA_PLATFORM=xcb timeout -k 10 300 " +
+                            test::OnOwnXServer("1024x768x24") + "'" + self +
+                            "' --gtest_filter=RxFormScreen.UnderAWindowManagerTheSavedFramePositionComesBack";
     EXPECT_EQ(std::system(cmd.c_str()), 0);
     return;
   }
