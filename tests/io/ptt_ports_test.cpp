@@ -129,10 +129,13 @@ TEST_F(PttPortsTest, AComPortMappedToAPtyOpensAt8N19600AndCarriesBytes) {
   const std::vector<uint8_t> out = {'R', 'Y', 0xC0};
   size_t n = 0;
   ASSERT_EQ(port->Write(out.data(), out.size(), &n), 0);
-  EXPECT_EQ(pty_.Read(), out);
+  EXPECT_EQ(pty_.Read(static_cast<int>(kHang.count())), out);
   pty_.Write({'7', '3'});
   uint8_t in[8];
-  ASSERT_EQ(port->Read(in, sizeof in, &n), 0);
+  // Each read waits its 200 ms for a first byte; the bytes reach the line on the kernel's time.
+  const auto until = std::chrono::steady_clock::now() + kHang;
+  n = 0;
+  while (n == 0 && std::chrono::steady_clock::now() < until) ASSERT_EQ(port->Read(in, sizeof in, &n), 0);
   EXPECT_EQ(std::string(in, in + n), "73");
   EXPECT_EQ(port->timeouts().readMs, 200);
   EXPECT_EQ(port->timeouts().writePerByteMs, 1000);
