@@ -66,10 +66,13 @@ void WinKeyEmulator::Run() {
     if (n <= 0) {
       // Hung up: every descriptor of the slave has gone.
       if (p.revents & POLLHUP) {
-        std::lock_guard lock(mutex_);
-        if (opened_) closed_ = true;
-        opened_ = false;
-        changed_.notify_all();
+        {
+          std::lock_guard lock(mutex_);
+          if (opened_) closed_ = true;
+          opened_ = false;
+          changed_.notify_all();
+        }
+        // Not under the lock: a waiter woken above must be able to take it.
         std::this_thread::sleep_for(2ms);
       }
       continue;
