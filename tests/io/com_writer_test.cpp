@@ -38,6 +38,9 @@ using namespace std::chrono_literals;
 
 constexpr int kCom = 4;  // the COM number the tests map to their pty
 
+// A bound on a wait for what is bound to happen: it only ends a hung test.
+constexpr auto kHang = 120s;
+
 using test::Free;
 
 // The window's message queue as the writer sees it: what was posted, and from which thread.
@@ -63,10 +66,10 @@ class RecordingPoster : public Poster {
   std::vector<std::thread::id> threads_;
 };
 
-// Reads the master end until `n` bytes have come, or 10 s have passed.
+// Reads the master end until `n` bytes have come, or kHang has passed.
 std::vector<uint8_t> ReadBytes(test::PtyPair& pty, size_t n) {
   std::vector<uint8_t> got;
-  const auto end = std::chrono::steady_clock::now() + 10s;
+  const auto end = std::chrono::steady_clock::now() + kHang;
   while (got.size() < n && std::chrono::steady_clock::now() < end) {
     const std::vector<uint8_t> more = pty.Read(100);
     got.insert(got.end(), more.begin(), more.end());
@@ -74,14 +77,15 @@ std::vector<uint8_t> ReadBytes(test::PtyPair& pty, size_t n) {
   return got;
 }
 
-// Polls `done` (no side effects) for at most 10 s.
+// Polls `done` until it holds (once), for at most kHang.
 template <typename Done>
 bool WaitFor(Done done) {
-  for (int i = 0; i < 2000; ++i) {
-    if (done()) return true;
+  const auto end = std::chrono::steady_clock::now() + kHang;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() >= end) return false;
     std::this_thread::sleep_for(5ms);
   }
-  return done();
+  return true;
 }
 
 std::vector<uint8_t> Sequence(size_t n, uint32_t seed) {
@@ -154,9 +158,7 @@ TEST_F(ComWriterTest, TheRingHolds1021BytesThatWaitForAPortAndLeaveInOrder) {
   std::vector<uint8_t> got;
   for (size_t i = 0; i < more.size(); ++i) {
     // A full ring refuses; the writer makes room.
-    int tries = 0;
-    while (QueueComByte(shared(), more[i]) == 0 && ++tries < 2000) std::this_thread::sleep_for(5ms);
-    ASSERT_LT(tries, 2000);
+    ASSERT_TRUE(WaitFor([&] { return QueueComByte(shared(), more[i]) == 1; })) << i;
     if (i % 256 == 255) {
       const std::vector<uint8_t> part = pty_->Read(0);
       got.insert(got.end(), part.begin(), part.end());
@@ -281,6 +283,7 @@ TEST_F(ComWriterTest, NoRingByteReachesAWinKeyKeyer) {
   ASSERT_TRUE(keyer.ok());
   settings_.ComPorts[7] = keyer.path();
   TWinKey winKey(settings_, shared().PttComHandle, TWinKey::Links{&boxes_, &lines_});
+  winKey.readAttempts = static_cast<int>(kHang / winKey.readPause);  // the keyer answers
   WinKeyHooks hooks(winKey, nullptr);
   TPttPorts ports(settings_, io_, workers_.shared(),
                   PttPortsLinks{&boxes_, &hooks, &lines_, {}, &useTxD_, &modem_});

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "io/zozariri/exchange_segment.h"
 #include "support/child_process.h"
@@ -17,6 +18,14 @@ namespace vestrel {
 namespace {
 
 const std::string kPeer = std::string(VESTREL_BINARY_DIR) + "/io/zozariri/zozariri-peer";
+
+// A bound on a wait for what is bound to happen: it only ends a hung test.
+constexpr std::chrono::seconds kHang{120};
+
+// The peer tool run to its end.
+test::RunResult RunPeer(const std::vector<std::string>& argv) {
+  return test::RunProgram(argv, kHang);
+}
 
 // The terminal side is this process, through the library; the other program is the peer
 // tool, run as a process of its own.
@@ -31,10 +40,10 @@ class ExchangeLibraryTest : public ::testing::Test {
       shm_unlink(ExchangeSegment::SegmentName(ch).c_str());
   }
 
-  // Bytes the terminal gets, polling until `count` arrived or two seconds passed.
+  // Bytes the terminal gets, polling until `count` arrived or kHang passed.
   static std::string GetBytes(ExchangeLibrary& lib, size_t count) {
     std::string got;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    const auto deadline = std::chrono::steady_clock::now() + kHang;
     while (got.size() < count && std::chrono::steady_clock::now() < deadline) {
       const int b = lib.Get();
       if (b < 0) {
@@ -54,7 +63,7 @@ TEST_F(ExchangeLibraryTest, SymbolsPassBothWaysBetweenProcesses) {
   EXPECT_EQ(lib.Get(), -1);
 
   // Peer to terminal: text and the bytes that stand for negative codes.
-  auto put = test::RunProgram({kPeer, "put", "3", "CQ DE\\xC0\\xDB\\x00!"});
+  auto put = RunPeer({kPeer, "put", "3", "CQ DE\\xC0\\xDB\\x00!"});
   ASSERT_EQ(put.status, 0);
   EXPECT_EQ(GetBytes(lib, 9), std::string("CQ DE\xC0\xDB\x00!", 9));
   EXPECT_EQ(lib.Get(), -1);
@@ -62,7 +71,7 @@ TEST_F(ExchangeLibraryTest, SymbolsPassBothWaysBetweenProcesses) {
   // Terminal to peer: a KISS-style frame with its negative markers.
   const int8_t frame[] = {-64, 0, 'A', -37, -36, 'B', -37, -35, -64};
   for (int8_t s : frame) lib.Put(s);
-  auto get = test::RunProgram({kPeer, "get", "3"});
+  auto get = RunPeer({kPeer, "get", "3"});
   ASSERT_EQ(get.status, 0);
   ASSERT_EQ(get.out.size(), sizeof frame);
   for (size_t i = 0; i < sizeof frame; ++i) EXPECT_EQ(static_cast<int8_t>(get.out[i]), frame[i]) << i;
@@ -75,21 +84,21 @@ TEST_F(ExchangeLibraryTest, ChannelsOutsideOneToNineAreRefused) {
   EXPECT_FALSE(lib.Init(10));
   EXPECT_FALSE(lib.Active());
   EXPECT_EQ(lib.Get(), -1);
-  EXPECT_EQ(test::RunProgram({kPeer, "put", "0", "x"}).status, 2);
-  EXPECT_EQ(test::RunProgram({kPeer, "get", "10"}).status, 2);
+  EXPECT_EQ(RunPeer({kPeer, "put", "0", "x"}).status, 2);
+  EXPECT_EQ(RunPeer({kPeer, "get", "10"}).status, 2);
 }
 
 TEST_F(ExchangeLibraryTest, ReinitialisingSwitchesTheChannel) {
   ExchangeLibrary lib;
   ASSERT_TRUE(lib.Init(1));
   ASSERT_TRUE(lib.Init(2));
-  ASSERT_EQ(test::RunProgram({kPeer, "put", "1", "one"}).status, 0);
-  ASSERT_EQ(test::RunProgram({kPeer, "put", "2", "two"}).status, 0);
+  ASSERT_EQ(RunPeer({kPeer, "put", "1", "one"}).status, 0);
+  ASSERT_EQ(RunPeer({kPeer, "put", "2", "two"}).status, 0);
   EXPECT_EQ(GetBytes(lib, 3), "two");
   EXPECT_EQ(lib.Get(), -1);
   lib.Put('z');
-  EXPECT_EQ(test::RunProgram({kPeer, "get", "2"}).out, "z");
-  EXPECT_EQ(test::RunProgram({kPeer, "get", "1"}).out, "");
+  EXPECT_EQ(RunPeer({kPeer, "get", "2"}).out, "z");
+  EXPECT_EQ(RunPeer({kPeer, "get", "1"}).out, "");
 }
 
 TEST_F(ExchangeLibraryTest, FullRingDropsWhatDoesNotFit) {
@@ -97,24 +106,24 @@ TEST_F(ExchangeLibraryTest, FullRingDropsWhatDoesNotFit) {
   ASSERT_TRUE(lib.Init(4));
   const size_t n = ExchangeRing::kRingSize;
   for (size_t i = 0; i < n + 50; ++i) lib.Put(static_cast<int8_t>('a' + i % 26));
-  const auto got = test::RunProgram({kPeer, "get", "4"});
+  const auto got = RunPeer({kPeer, "get", "4"});
   ASSERT_EQ(got.out.size(), n);
   for (size_t i = 0; i < n; ++i) ASSERT_EQ(got.out[i], static_cast<char>('a' + i % 26)) << i;
 
   // The peer's own put reports the drop.
   const std::string big(n + 1, 'q');
-  EXPECT_EQ(test::RunProgram({kPeer, "put", "4", big}).status, 1);
+  EXPECT_EQ(RunPeer({kPeer, "put", "4", big}).status, 1);
   EXPECT_EQ(GetBytes(lib, n), std::string(n, 'q'));
 }
 
 TEST_F(ExchangeLibraryTest, DeactivatedLinkNeitherPutsNorGets) {
   ExchangeLibrary lib;
   ASSERT_TRUE(lib.Init(5));
-  ASSERT_EQ(test::RunProgram({kPeer, "put", "5", "w"}).status, 0);
+  ASSERT_EQ(RunPeer({kPeer, "put", "5", "w"}).status, 0);
   lib.Deactivate();
   EXPECT_EQ(lib.Get(), -1);
   lib.Put('v');
-  EXPECT_EQ(test::RunProgram({kPeer, "get", "5"}).out, "");
+  EXPECT_EQ(RunPeer({kPeer, "get", "5"}).out, "");
   ASSERT_TRUE(lib.Init(5));
   EXPECT_EQ(GetBytes(lib, 1), "w");
 }

@@ -26,6 +26,9 @@ using namespace std::chrono_literals;
 constexpr int kCom = 7;
 constexpr int kPttCom = 8;
 
+// A bound on a wait for what is bound to happen: it only ends a hung test.
+constexpr std::chrono::milliseconds kHang = 120s;
+
 class ExchangePortTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -41,7 +44,7 @@ class ExchangePortTest : public ::testing::Test {
     links.hooks = &hooks_;
     links.lines = &lines_;
     ports_ = std::make_unique<TPttPorts>(settings_, io_, shared_, links);
-    ports_->semaphoreWait = 2000ms;
+    ports_->semaphoreWait = kHang;
   }
   void TearDown() override {
     test::StopWorkers(workers_);
@@ -49,7 +52,8 @@ class ExchangePortTest : public ::testing::Test {
     shared_->SetPoster(nullptr);
   }
   // Everything that reaches the master within `limit` of the last byte, up to n bytes.
-  std::vector<uint8_t> ReadMaster(test::PtyPair& pty, size_t n, int limitMs = 3000) {
+  std::vector<uint8_t> ReadMaster(test::PtyPair& pty, size_t n,
+                                  int limitMs = static_cast<int>(kHang.count())) {
     std::vector<uint8_t> got;
     while (got.size() < n) {
       const auto part = pty.Read(limitMs);
@@ -142,13 +146,14 @@ TEST_F(ExchangePortTest, ReaderMovesBytesInOrderThroughItsBoundedRing) {
   std::vector<uint8_t> got;
   int posts = 0;
   while (got.size() < sent.size()) {
-    const uint32_t m = poster_.Next(5000ms);
+    const uint32_t m = poster_.Next(kHang);
     ASSERT_EQ(m, WM_EXCHANGE_INPUT) << got.size();
     ++posts;
     // While more is still to come, look only once the ring is full, so the reader has to wait.
     if (sent.size() - got.size() > ComByteRing::kMaxPending) {
-      const auto until = std::chrono::steady_clock::now() + 5s;
-      while (shared_->ExchangeIn.Pending() < ComByteRing::kMaxPending && std::chrono::steady_clock::now() < until)
+      const auto until = std::chrono::steady_clock::now() + kHang;
+      while (shared_->ExchangeIn.Pending() < ComByteRing::kMaxPending &&
+             std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(1ms);
       ASSERT_EQ(shared_->ExchangeIn.Pending(), ComByteRing::kMaxPending) << got.size();
     }
@@ -168,7 +173,7 @@ TEST_F(ExchangePortTest, APeerThatGoesAwayIsReportedOnceAndAReopenWorks) {
   pty_.CloseMaster();
   // One byte: the writer may wake for each byte, and bytes queued after the failure wait.
   QueueExchangeByte(*shared_, 'x');
-  EXPECT_EQ(poster_.Next(5000ms), WM_EXCHANGE_WRITE_ERROR);
+  EXPECT_EQ(poster_.Next(kHang), WM_EXCHANGE_WRITE_ERROR);
   const int error = shared_->ExchangeWriteError.exchange(0);
   EXPECT_EQ(error, EIO);
   EXPECT_FALSE(shared_->ExchangeComHandle.IsOpen());
@@ -194,7 +199,7 @@ TEST_F(ExchangePortTest, ASharedPortThatFailsIsForgottenAsKeyingPortToo) {
   ASSERT_TRUE(shared_->ExchangeComHandle.IsOpen());
   pttPty_.CloseMaster();
   QueueExchangeByte(*shared_, 'x');
-  EXPECT_EQ(poster_.Next(5000ms), WM_EXCHANGE_WRITE_ERROR);
+  EXPECT_EQ(poster_.Next(kHang), WM_EXCHANGE_WRITE_ERROR);
   EXPECT_FALSE(shared_->ExchangeComHandle.IsOpen());
   EXPECT_FALSE(shared_->PttComHandle.IsOpen());
 }

@@ -28,6 +28,9 @@ using namespace std::chrono_literals;
 
 constexpr int kCom = 3;  // the COM number the tests map to their pty
 
+// A bound on a wait for what is bound to happen: it only ends a hung test.
+constexpr std::chrono::milliseconds kHang = 120s;
+
 using test::Free;
 
 std::string Box(const std::string& caption, const std::string& text) {
@@ -126,10 +129,13 @@ TEST_F(PttPortsTest, AComPortMappedToAPtyOpensAt8N19600AndCarriesBytes) {
   const std::vector<uint8_t> out = {'R', 'Y', 0xC0};
   size_t n = 0;
   ASSERT_EQ(port->Write(out.data(), out.size(), &n), 0);
-  EXPECT_EQ(pty_.Read(), out);
+  EXPECT_EQ(pty_.Read(static_cast<int>(kHang.count())), out);
   pty_.Write({'7', '3'});
   uint8_t in[8];
-  ASSERT_EQ(port->Read(in, sizeof in, &n), 0);
+  // Each read waits its 200 ms for a first byte; the bytes reach the line on the kernel's time.
+  const auto until = std::chrono::steady_clock::now() + kHang;
+  n = 0;
+  while (n == 0 && std::chrono::steady_clock::now() < until) ASSERT_EQ(port->Read(in, sizeof in, &n), 0);
   EXPECT_EQ(std::string(in, in + n), "73");
   EXPECT_EQ(port->timeouts().readMs, 200);
   EXPECT_EQ(port->timeouts().writePerByteMs, 1000);
@@ -225,7 +231,9 @@ TEST_F(PttPortsTest, AComPortMappedToASocatLinkReachesThePeer) {
   const std::string a = (dir / "A").string(), b = (dir / "B").string();
   test::ChildProcess socat({"socat", "pty,raw,echo=0,link=" + a, "pty,raw,echo=0,link=" + b});
   ASSERT_TRUE(socat.Started());
-  for (int i = 0; i < 500 && !(fs::exists(a) && fs::exists(b)); ++i) std::this_thread::sleep_for(10ms);
+  const auto until = std::chrono::steady_clock::now() + kHang;
+  while (!(fs::exists(a) && fs::exists(b)) && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(10ms);
   ASSERT_TRUE(fs::exists(a) && fs::exists(b));
   settings_.ComPorts[kCom] = a;
   ports_->SetPttPort(1, kCom, 2, 1, 0);
@@ -234,7 +242,10 @@ TEST_F(PttPortsTest, AComPortMappedToASocatLinkReachesThePeer) {
   const std::shared_ptr<SerialPort> peer = SerialPort::Open(b);
   ASSERT_NE(peer, nullptr);
   ASSERT_EQ(peer->SetFormat({}), SerialError::kNone);
-  peer->SetTimeouts({2000, 1000, 2000});
+  // Reads that wait for what is bound to come.
+  const int readMs = static_cast<int>(kHang.count());
+  peer->SetTimeouts({readMs, 1000, 2000});
+  port->SetTimeouts({readMs, 1000, 2000});
 
   auto pass = [](SerialPort& from, SerialPort& to, const std::string& text) {
     size_t n = 0;
@@ -527,6 +538,7 @@ TEST_F(PttPortsTest, ClosePortsEndsTransfersInProgressAndTheDescriptorClosesOnce
   settings_.ExchangePortNumber = kCom;
   ports_->SetPttPort(1, kCom, 2, 0, 0);
   ASSERT_TRUE(ports_->SharedComPort);
+  ports_->semaphoreWait = kHang;  // the transfers end once interrupted, however slowly
   std::atomic<int> inTransfer{0};
   auto writer = std::async(std::launch::async, [&] {
     WorkerShared& s = *shared_;

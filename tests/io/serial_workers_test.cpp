@@ -10,9 +10,19 @@
 namespace vestrel {
 namespace {
 
+// Polls `done` until it holds; the bound only ends a hung test.
+template <class Done>
+bool Eventually(Done done) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
 bool WaitUntilStopped(SerialWorkers& w) {
-  for (int i = 0; i < 6000 && w.AnyRunning(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  return !w.AnyRunning();
+  return Eventually([&] { return !w.AnyRunning(); });
 }
 
 TEST(SerialWorkers, StartedThreadsAcknowledgeTheStop) {
@@ -69,8 +79,7 @@ TEST(SerialWorkers, AnAbandonedThreadKeepsItsEvents) {
   }
   EXPECT_FALSE(shared.expired());  // the thread still holds what it uses
   bodies->release = true;
-  for (int i = 0; i < 6000 && !shared.expired(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  EXPECT_TRUE(shared.expired());
+  EXPECT_TRUE(Eventually([&] { return shared.expired(); }));
 }
 
 }  // namespace

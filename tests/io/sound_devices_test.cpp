@@ -491,7 +491,7 @@ TEST_F(SoundDevicesTest, CallbacksFromAnotherThreadLoseNoBuffer) {
   // As the main timer does it: run the handler while buffers wait (each run posts the text pump).
   // A lost buffer would stall both sides: the deadline (far above the milliseconds this takes,
   // even under load and TSan) ends the test then.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
   while (input.blocks.size() < static_cast<size_t>(kBuffers) && std::chrono::steady_clock::now() < deadline) {
     if (devices.capture.full.load() > 0)
       devices.ProcessSoundInput();
@@ -522,7 +522,7 @@ TEST_F(SoundDevicesTest, PlaybackCountersStayExactAgainstADriverThread) {
     uint32_t written = 0, recycled = 0;
     bool refused = false;
     // A lost completion would leave a buffer in flight for ever: the deadline ends the test then.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     while (recycled < kBuffers && !refused && std::chrono::steady_clock::now() < deadline) {
       while (tx->Completed.load() > 0) {
         tx->Completed -= 1;

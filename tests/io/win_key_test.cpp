@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +19,25 @@ namespace {
 
 using Behaviour = test::WinKeyEmulator::Behaviour;
 constexpr int kCom = 6;
+
+// A keyer that answers is waited for as long as it takes on a loaded machine: the bound only
+// ends a hung test.
+void Patient(TWinKey& key) {
+  key.readAttempts = static_cast<int>(std::chrono::seconds(120) / key.readPause);
+}
+
+// The recorded lines, with a hook run as the program sets one: its open has then set the line
+// up and goes on to let the keyer settle.
+class HookedLines : public test::RecordingLines {
+ public:
+  using RecordingLines::RecordingLines;
+  bool SetLine(int fd, SerialLine line, bool on) override {
+    const bool set = RecordingLines::SetLine(fd, line, on);
+    if (onLine) onLine();
+    return set;
+  }
+  std::function<void()> onLine;
+};
 
 std::vector<uint8_t> HandshakeWith(uint8_t pins) {
   return {0x13, 0x13, 0x13, 0x13, 0x13, 0x00, 0x0A, 0x00, 0x04, 'S',
@@ -32,7 +53,7 @@ class WinKeyTest : public ::testing::Test {
   }
 
   test::KeyingLog log_;
-  test::RecordingLines lines_{log_};
+  HookedLines lines_{log_};
   test::RecordingBoxes boxes_{log_};
   KeyingPortSettings settings_;
   ComHandle handle_;
@@ -44,6 +65,7 @@ TEST_F(WinKeyTest, OpenBringsTheKeyerIntoHostModeAt1200Baud8N1AndSetsItsPttPin) 
     int32_t pttPin;
     uint8_t pins;
   };
+  Patient(key_);
   for (const Row r : {Row{1, 0x48}, Row{2, 0x44}, Row{0, 0x44}}) {
     SCOPED_TRACE(r.pttPin);
     test::WinKeyEmulator keyer;
@@ -115,7 +137,10 @@ TEST_F(WinKeyTest, KeyerFaultsGiveTheirCodeAndMessageAndNoKeying) {
     test::WinKeyEmulator keyer(r.behaviour);
     Use(r.device ? keyer.path() : "/dev/vestrel-no-such-keyer");
     log_.Clear();
+    // Gone as the program has set the line up, before it writes.
+    if (r.behaviour == Behaviour::kGoneAtOpen) lines_.onLine = [&keyer] { keyer.Leave(); };
     const int code = key_.Open();
+    lines_.onLine = nullptr;
     EXPECT_NE(std::find(r.codes.begin(), r.codes.end(), code), r.codes.end()) << code;
     EXPECT_EQ(TWinKey::Text(code), r.text);
     EXPECT_TRUE(log_.Has("box " + std::string(TPttPorts::kComCaption) + "|" + r.text));
@@ -146,6 +171,7 @@ TEST_F(WinKeyTest, APortChangeEndsHostModeBeforeTheClose) {
   TPortIO io(backend);
   auto shared = std::make_shared<WorkerShared>();
   TWinKey key(settings_, shared->PttComHandle, TWinKey::Links{&boxes_, &lines_});
+  Patient(key);
   WinKeyHooks hooks(key, nullptr);
   bool useTxD = true;
   TPttPorts ports(settings_, io, shared, PttPortsLinks{&boxes_, &hooks, &lines_, {}, &useTxD, nullptr});

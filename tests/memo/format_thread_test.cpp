@@ -41,14 +41,14 @@ TEST(FormatThread, SignalsWhileARequestIsOnItsWayCollapseIntoIt) {
   RecordingMemoWindow w;
   TpmFormatThread t(w);
   t.Signal();
-  ASSERT_TRUE(w.WaitForFormatRequest(10000));
+  ASSERT_TRUE(w.WaitForFormatRequest());
   for (int i = 0; i < 50; ++i) t.Signal();
   EXPECT_FALSE(w.WaitForFormatRequest(0) && w.TakeFormatRequests().size() > 1);
   // Once the window took it, the next signal brings the next request.
   w.TakeFormatRequests();
   t.RequestTaken();
   t.Signal();
-  ASSERT_TRUE(w.WaitForFormatRequest(10000));
+  ASSERT_TRUE(w.WaitForFormatRequest());
   EXPECT_EQ(w.TakeFormatRequests(), std::vector<uintptr_t>{t.Token()});
   t.PutToEnd();
   t.PutToEnd();  // a second time does nothing
@@ -88,7 +88,7 @@ TEST(FormatThread, AMemoDestroyedWithARequestPendingTouchesNothing) {
     m->CreateHandle(w);
     Load(*m, Text(200, "gone"));
     if (i % 2 == 0) {
-      ASSERT_TRUE(w.WaitForFormatRequest(10000));
+      ASSERT_TRUE(w.WaitForFormatRequest());
     }  // else it may be on its way
     m.reset();
   }
@@ -118,10 +118,10 @@ TEST(FormatThread, AtTheApplicationsEndASliceAsksForNoMore) {
   m->CreateHandle(w);
   // The window's creation asked for a slice: handed over before the load, it leaves the load's
   // signal the only one on its way.
-  ASSERT_TRUE(w.WaitForFormatRequest(10000));
+  ASSERT_TRUE(w.WaitForFormatRequest());
   ASSERT_EQ(w.DeliverFormatRequests(*m), 1);
   Load(*m, Text(3000, "end"));
-  ASSERT_TRUE(w.WaitForFormatRequest(10000));
+  ASSERT_TRUE(w.WaitForFormatRequest());
   w.terminating = true;
   // The slice that was asked for runs, and asks for no other.
   EXPECT_EQ(w.DeliverFormatRequests(*m), 1);

@@ -83,14 +83,14 @@ TEST(StyledMemoFormat, BackgroundSlicesReachTheSameLinesAsImmediateMode) {
   // the memo takes it, so it is handed over, not dropped: dropped, it left the thread asking for
   // no other, and the text below was never laid out. Handed over before the load, it also leaves
   // the load's signal the only one, so each request below is a slice's own.
-  ASSERT_TRUE(b.w.WaitForFormatRequest(10000));
+  ASSERT_TRUE(b.w.WaitForFormatRequest());
   ASSERT_EQ(b.w.DeliverFormatRequests(b.m), 1);
   Load(b.m, text);
   const int32_t afterLoad = b.m.getFormatCompleted();
   EXPECT_LT(afterLoad, 5);  // the load returns with little laid out
   std::vector<int32_t> completed;
   while (b.m.getFormatCompleted() < 100) {
-    ASSERT_TRUE(b.w.WaitForFormatRequest(10000)) << "no slice asked for at " << b.m.getFormatCompleted();
+    ASSERT_TRUE(b.w.WaitForFormatRequest()) << "no slice asked for at " << b.m.getFormatCompleted();
     ASSERT_EQ(b.w.DeliverFormatRequests(b.m), 1);  // never more than one request on its way
     completed.push_back(b.m.getFormatCompleted());
     ASSERT_FALSE(b.m.Formatting());

@@ -24,6 +24,27 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Turns `step` until `done` holds. The bound only keeps a broken backend from hanging the test
+// (the file PCM runs far faster than real time).
+template <class Done, class Step>
+bool TurnUntil(Done done, Step step) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    step();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+// Runs the GUI side of `devices` until `done` holds.
+template <class Done>
+bool RunGuiSideUntil(SoundDevices& devices, Done done) {
+  return TurnUntil(done, [&] {
+    if (devices.capture.full.load() > 0) devices.ProcessSoundInput();
+  });
+}
+
 std::vector<int16_t> Tone(size_t n, double hz, double amplitude) {
   std::vector<int16_t> s(n);
   for (size_t i = 0; i < n; ++i)
@@ -56,16 +77,9 @@ class AlsaWaveTest : public testing::Test {
   }
   fs::path OutPath() const { return dir.path() / "out.raw"; }
 
-  // Runs the GUI side until `done` holds; the bound only keeps a broken backend from hanging
-  // the test (the file PCM runs far faster than real time).
   template <class Done>
   bool PumpUntil(Done done) {
-    for (int i = 0; i < 20000; ++i) {
-      if (done()) return true;
-      if (devices.capture.full.load() > 0) devices.ProcessSoundInput();
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return done();
+    return RunGuiSideUntil(devices, done);
   }
 
   test::SoundTestDir dir;
@@ -120,10 +134,7 @@ TEST_F(AlsaWaveTest, ToneReachesTheBlockProcessor) {
   UseFilePcm(Tone((kBlocks + 2 * CaptureRing::kCount) * 2048, 1500.0, 20000.0));
   live.OpenSoundInput();
   ASSERT_TRUE(live.InputOpen());
-  for (int i = 0; i < 20000 && counting.fed < kBlocks * 2048; ++i) {
-    if (live.capture.full.load() > 0) live.ProcessSoundInput();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
+  RunGuiSideUntil(live, [&] { return counting.fed >= kBlocks * 2048; });
   live.CloseSoundInput();
   ASSERT_GE(counting.fed, kBlocks * 2048);
   const auto& peak = engine.rxBlocks.Spectrum.SpectrumPeak;
@@ -202,8 +213,7 @@ TEST_F(AlsaWaveTest, PlaybackAndCaptureRecoverAfterRunningDryAndAStall) {
   devices.OpenSoundInput();
   ASSERT_TRUE(devices.InputOpen());
   // No processing until the whole ring is full and the device has nowhere to put frames.
-  for (int i = 0; i < 20000 && devices.capture.full.load() < CaptureRing::kCount; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  TurnUntil([&] { return devices.capture.full.load() >= CaptureRing::kCount; }, [] {});
   ASSERT_EQ(devices.capture.full.load(), CaptureRing::kCount);
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   ASSERT_TRUE(PumpUntil([&] { return input.blocks.size() >= CaptureRing::kCount + 4; }));

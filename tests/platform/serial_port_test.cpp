@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -26,6 +27,9 @@ namespace {
 
 using namespace std::chrono_literals;
 using test::PtyPair;
+
+// A bound on a wait for what is bound to happen: it only ends a hung test.
+constexpr int kHangMs = 120000;
 
 uint32_t SpeedOf(const termios2& t) {
   return (t.c_cflag & CBAUD) == BOTHER ? t.c_ospeed : 0;
@@ -138,10 +142,11 @@ TEST(SerialPort, BytesPassBothWays) {
   size_t written = 0;
   ASSERT_EQ(port->Write(out.data(), out.size(), &written), 0);
   EXPECT_EQ(written, out.size());
-  EXPECT_EQ(pty.Read(), out);  // raw: no CR/LF translation, 8-bit clean
+  EXPECT_EQ(pty.Read(kHangMs), out);  // raw: no CR/LF translation, 8-bit clean
 
   const std::vector<uint8_t> in = {0x11, 0x13, 'd', ' ', '3', '0', '\r', 0x03};
   pty.Write(in);
+  port->SetTimeouts({kHangMs, 1000, 2000});
   std::vector<uint8_t> got(64);
   size_t n = 0;
   ASSERT_EQ(port->Read(got.data(), got.size(), &n), 0);
@@ -163,7 +168,7 @@ TEST(SerialPort, ReadsReturnWhatIsThereOrWaitForAFirstByte) {
   EXPECT_EQ(port->Read(buf, sizeof buf, &n), 0);
   EXPECT_EQ(n, 0u);
   // A byte that arrives during the wait ends it.
-  port->SetTimeouts({60000, 1000, 2000});
+  port->SetTimeouts({kHangMs, 1000, 2000});
   std::thread later([&] {
     std::this_thread::sleep_for(20ms);
     pty.Write({'S'});
@@ -174,7 +179,13 @@ TEST(SerialPort, ReadsReturnWhatIsThereOrWaitForAFirstByte) {
   EXPECT_EQ(buf[0], 'S');
   // What arrived and was not read can be discarded.
   pty.Write({'a', 'b'});
-  std::this_thread::sleep_for(20ms);
+  // They reach the line's input queue on the kernel's time.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kHangMs);
+  int waiting = 0;
+  while ((ioctl(port->fd(), TIOCINQ, &waiting) != 0 || waiting < 2) &&
+         std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(1ms);
+  ASSERT_EQ(waiting, 2);
   port->DiscardInput();
   port->SetTimeouts({0, 1000, 2000});
   EXPECT_EQ(port->Read(buf, sizeof buf, &n), 0);
@@ -228,7 +239,7 @@ TEST(SerialPort, TheOtherEndGoingAwayIsAnError) {
   auto port = SerialPort::Open(pty->slavePath());
   ASSERT_NE(port, nullptr);
   ASSERT_EQ(port->SetFormat({}), SerialError::kNone);
-  port->SetTimeouts({60000, 1000, 2000});
+  port->SetTimeouts({kHangMs, 1000, 2000});
   pty.reset();
   uint8_t b = 0;
   size_t n = 0;

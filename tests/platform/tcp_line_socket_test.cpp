@@ -17,6 +17,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// A bound on a wait for what is bound to happen: it only ends a hung test.
+constexpr auto kHang = 120s;
+
 // A loopback listener and the server end of one accepted connection.
 class TcpLineSocketTest : public ::testing::Test {
  protected:
@@ -24,7 +27,7 @@ class TcpLineSocketTest : public ::testing::Test {
     uint16_t port = 0;
     listen_ = test::LoopbackListener(port);
     ASSERT_NE(port, 0);
-    ASSERT_TRUE(client_.Connect("127.0.0.1", port, 2s));
+    ASSERT_TRUE(client_.Connect("127.0.0.1", port, kHang));
     server_ = accept(listen_, nullptr, nullptr);
     ASSERT_GE(server_, 0);
   }
@@ -43,18 +46,18 @@ TEST_F(TcpLineSocketTest, LinesAcrossChunksWithoutTheirEnds) {
   Send("Frequency: 14");
   Send("070000\r\nRPRT 0\n\nlast");
   std::string line;
-  ASSERT_TRUE(client_.ReadLine(line, 2s));
+  ASSERT_TRUE(client_.ReadLine(line, kHang));
   EXPECT_EQ(line, "Frequency: 14070000");
-  ASSERT_TRUE(client_.ReadLine(line, 2s));
+  ASSERT_TRUE(client_.ReadLine(line, kHang));
   EXPECT_EQ(line, "RPRT 0");
-  ASSERT_TRUE(client_.ReadLine(line, 2s));
+  ASSERT_TRUE(client_.ReadLine(line, kHang));
   EXPECT_EQ(line, "");
   EXPECT_FALSE(client_.ReadLine(line, 50ms));  // "last" has no end yet
   Send("\n");
-  ASSERT_TRUE(client_.ReadLine(line, 2s));
+  ASSERT_TRUE(client_.ReadLine(line, kHang));
   EXPECT_EQ(line, "last");
 
-  ASSERT_TRUE(client_.WriteAll("+f\n", 2s));
+  ASSERT_TRUE(client_.WriteAll("+f\n", kHang));
   char buf[8] = {};
   EXPECT_EQ(recv(server_, buf, sizeof buf, 0), 3);
   EXPECT_EQ(std::string(buf), "+f\n");
@@ -89,15 +92,15 @@ TEST_F(TcpLineSocketTest, InterruptedSocketRefusesEveryCall) {
   EXPECT_FALSE(client_.Connect("127.0.0.1", 1, 100ms));
 }
 
-// The shutdown path: a read that would wait a minute returns once another thread interrupts.
+// The shutdown path: a read that would outwait the test returns once another thread interrupts.
 TEST_F(TcpLineSocketTest, InterruptWakesABlockedReadOnAnotherThread) {
   auto read = std::async(std::launch::async, [this] {
     std::string line;
-    return client_.ReadLine(line, 60s);
+    return client_.ReadLine(line, 2 * kHang);
   });
   EXPECT_EQ(read.wait_for(100ms), std::future_status::timeout);  // nothing sent: it waits
   client_.Interrupt();
-  ASSERT_EQ(read.wait_for(10s), std::future_status::ready);
+  ASSERT_EQ(read.wait_for(kHang), std::future_status::ready);
   EXPECT_FALSE(read.get());
 }
 
@@ -108,7 +111,7 @@ TEST(TcpLineSocketConnectTest, NamesResolveAndReconnect) {
   ASSERT_NE(port, 0);
   TcpLineSocket s;
   for (int round = 0; round < 3; ++round) {
-    EXPECT_TRUE(s.Connect("localhost", port, 2s)) << round;
+    EXPECT_TRUE(s.Connect("localhost", port, kHang)) << round;
     EXPECT_FALSE(s.Connect("no-such-host.invalid", 4532, 500ms)) << round;
   }
   close(listener);

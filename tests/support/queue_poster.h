@@ -34,10 +34,13 @@ class QueuePoster final : public Poster {
   std::deque<uint32_t> messages_;
 };
 
-// Stops the serial workers as the shutdown does, waiting up to 4 s for them.
+// Stops the serial workers as the shutdown does, waiting for them; the bound only ends a hung
+// test.
 inline void StopWorkers(SerialWorkers& workers) {
   workers.RequestStop();
-  for (int i = 0; i < 400 && workers.AnyRunning(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while (workers.AnyRunning() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   workers.ReleaseThreads();
 }
 

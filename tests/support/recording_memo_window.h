@@ -65,8 +65,11 @@ class RecordingMemoWindow : public MemoWindow {
     requestsCv_.notify_all();
   }
   bool ApplicationTerminating() override { return terminating; }
+  // A bound on a wait for a request that is bound to come: it only ends a hung test, and a slow
+  // machine (a sanitizer build beside other tests) never reaches it.
+  static constexpr int kHangMs = 120000;
   // Waits up to timeoutMs for a request to arrive; true when one waits.
-  bool WaitForFormatRequest(int timeoutMs) {
+  bool WaitForFormatRequest(int timeoutMs = kHangMs) {
     std::unique_lock lock(requestsMutex_);
     return requestsCv_.wait_for(lock, std::chrono::milliseconds(timeoutMs),
                                 [this] { return !requests_.empty(); });
@@ -93,7 +96,7 @@ class RecordingMemoWindow : public MemoWindow {
   }
   // Runs the slices the memo asks for until its formatting is complete; false when no request
   // came within timeoutMs while work remained.
-  bool FormatInBackground(TStyledMemo& memo, int timeoutMs = 10000) {
+  bool FormatInBackground(TStyledMemo& memo, int timeoutMs = kHangMs) {
     while (memo.getFormatCompleted() < 100) {
       if (!WaitForFormatRequest(timeoutMs)) return false;
       DeliverFormatRequests(memo);

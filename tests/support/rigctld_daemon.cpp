@@ -46,16 +46,18 @@ std::unique_ptr<ChildProcess> StartRigctld(uint16_t port, bool vfoMode, bool ptt
   if (vfoMode) argv.push_back("--vfo");
   auto daemon = std::make_unique<ChildProcess>(argv);
   if (!daemon->Started()) return nullptr;
-  const bool up = Eventually([port] {
+  // Another daemon may have taken the port meanwhile: then ours ends (unable to listen), and
+  // the probe may reach the other one.
+  auto ended = [&daemon] {
+    const std::string stat = ReadWholeFile("/proc/" + std::to_string(daemon->Pid()) + "/stat");
+    const size_t end = stat.rfind(')');
+    return end == std::string::npos || end + 2 >= stat.size() || stat[end + 2] == 'Z';
+  };
+  const bool up = Eventually([&] {
     TcpLineSocket probe;
-    return probe.Connect("127.0.0.1", port, 200ms);
+    return ended() || probe.Connect("127.0.0.1", port, 200ms);
   });
-  // Another daemon may have taken the port meanwhile: then ours has ended (unable to listen)
-  // and the probe reached the other one.
-  const std::string stat = ReadWholeFile("/proc/" + std::to_string(daemon->Pid()) + "/stat");
-  const size_t end = stat.rfind(')');
-  const bool ours = end != std::string::npos && end + 2 < stat.size() && stat[end + 2] != 'Z';
-  return up && ours ? std::move(daemon) : nullptr;
+  return up && !ended() ? std::move(daemon) : nullptr;
 }
 
 LinkProxy::LinkProxy(uint16_t daemonPort) : daemonPort_(daemonPort) {

@@ -12,9 +12,10 @@
 
 namespace vestrel::test {
 
-// Polls until `done` holds; false after the deadline. Every wait of the rig tests is bounded.
+// Polls until `done` holds; false after the deadline. Every wait of the rig tests is bounded,
+// and the bound only ends a hung test: a loaded machine never reaches it.
 bool Eventually(const std::function<bool()>& done,
-                std::chrono::milliseconds limit = std::chrono::seconds(20));
+                std::chrono::milliseconds limit = std::chrono::seconds(120));
 
 // A loopback port nothing listens on at the time of the call.
 uint16_t FreeLoopbackPort();

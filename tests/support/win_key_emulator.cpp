@@ -13,7 +13,7 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr uint8_t kVersion = 23;  // what the keyer answers host open with
-constexpr auto kLongest = 10s;
+constexpr auto kLongest = 120s;   // only ends a hung test
 
 // Argument bytes that follow each command the program sends (admin 00 takes its sub-command).
 int ArgumentsOf(uint8_t command) {
@@ -52,11 +52,7 @@ void WinKeyEmulator::Run() {
     }
     termios2 t{};
     ioctl(master, TCGETS2, &t);
-    // The program sets its line up (any rate through BOTHER) as soon as it has opened it.
-    const bool setUp = (t.c_cflag & CBAUD) == BOTHER;
-    if (setUp && behaviour_ == Behaviour::kGoneAtOpen) {
-      // Gone once the program has read its settings back and waits for the keyer to settle.
-      std::this_thread::sleep_for(50ms);
+    if (leave_ && behaviour_ == Behaviour::kGoneAtOpen) {
       pty_.CloseMaster();
       std::lock_guard lock(mutex_);
       closed_ = true;
@@ -70,10 +66,13 @@ void WinKeyEmulator::Run() {
     if (n <= 0) {
       // Hung up: every descriptor of the slave has gone.
       if (p.revents & POLLHUP) {
-        std::lock_guard lock(mutex_);
-        if (opened_) closed_ = true;
-        opened_ = false;
-        changed_.notify_all();
+        {
+          std::lock_guard lock(mutex_);
+          if (opened_) closed_ = true;
+          opened_ = false;
+          changed_.notify_all();
+        }
+        // Not under the lock: a waiter woken above must be able to take it.
         std::this_thread::sleep_for(2ms);
       }
       continue;
@@ -133,6 +132,12 @@ bool WinKeyEmulator::AllAt1200With1Stop() const {
 bool WinKeyEmulator::WaitForClose() const {
   std::unique_lock lock(mutex_);
   return changed_.wait_for(lock, kLongest, [&] { return closed_; });
+}
+
+void WinKeyEmulator::Leave() {
+  leave_ = true;
+  std::unique_lock lock(mutex_);
+  changed_.wait_for(lock, kLongest, [&] { return closed_; });
 }
 
 void WinKeyEmulator::Clear() {

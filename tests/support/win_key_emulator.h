@@ -22,7 +22,7 @@ class WinKeyEmulator {
     kSilent,        // answers nothing
     kWrongEcho,     // echoes "X" whatever was asked
     kNoHostAnswer,  // echoes, but never answers host open
-    kGoneAtOpen,    // closes its end as soon as the program has set the line up
+    kGoneAtOpen,    // closes its end when told to (Leave), once the program has opened the port
   };
 
   explicit WinKeyEmulator(Behaviour behaviour = Behaviour::kKeyer);
@@ -35,15 +35,17 @@ class WinKeyEmulator {
 
   // What has arrived so far.
   std::vector<uint8_t> Bytes() const;
-  // Waits (at most 10 s) until `n` bytes have arrived; returns what has.
+  // Waits until `n` bytes have arrived (the bound only ends a hung test); returns what has.
   std::vector<uint8_t> WaitForBytes(size_t n) const;
   // True when every byte arrived on a line at 1200 Bd with one stop bit.
   bool AllAt1200With1Stop() const;
-  // Waits (at most 10 s) until the program has closed the port; the bytes that came before
-  // the close are then all in Bytes().
+  // Waits until the program has closed the port (the bound only ends a hung test); the bytes
+  // that came before the close are then all in Bytes().
   bool WaitForClose() const;
   // Forgets the bytes so far.
   void Clear();
+  // A kGoneAtOpen keyer closes its end now (any thread may ask); returns once it has.
+  void Leave();
 
  private:
   void Run();
@@ -52,7 +54,7 @@ class WinKeyEmulator {
   Behaviour behaviour_;
   PtyPair pty_;
   std::string path_;
-  std::atomic<bool> stop_{false};
+  std::atomic<bool> stop_{false}, leave_{false};
   mutable std::mutex mutex_;
   mutable std::condition_variable changed_;
   std::vector<uint8_t> bytes_;

@@ -23,7 +23,12 @@ namespace {
 using namespace std::chrono_literals;
 using test::Eventually;
 
-constexpr RigctldTiming kFast{50ms, 2000ms, 500ms, 100ms};
+// A bound on a wait for what is bound to happen: it only ends a hung test.
+constexpr std::chrono::milliseconds kHang = 120s;
+
+// Quick rounds and reconnects; a daemon is given up when its connection ends, not for a reply
+// that a loaded machine delays (a link dropped for it would drop the writes queued on it).
+constexpr RigctldTiming kFast{50ms, kHang, 500ms, 100ms};
 
 class OmniWorkInteropTest : public ::testing::Test {
  protected:
@@ -59,6 +64,8 @@ class OmniWorkInteropTest : public ::testing::Test {
     work_ = std::make_unique<TOmniWork>(
         settings_, ports_, engine_.params, engine_.rates, engine_.rxBlocks,
         TOmniWork::Links{&window_, &boxes_, [this]() -> RigServer& { return *server_; }});
+    // The start waits, in its gaps, for a first answer that a loaded machine may delay.
+    work_->startModeRetries = static_cast<int>(kHang / work_->startModeGap);
   }
 
   // The rig as the second connection sees it.

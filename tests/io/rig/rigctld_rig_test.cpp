@@ -43,7 +43,12 @@ int OpenFileCount() {
   return n;
 }
 
-constexpr RigctldTiming kFast{50ms, 2000ms, 500ms, 100ms};
+// A bound on a wait for what is bound to happen: it only ends a hung test.
+constexpr std::chrono::milliseconds kHang = 120s;
+
+// Quick rounds and reconnects; a daemon is given up when its connection ends, not for a reply
+// that a loaded machine delays (a link dropped for it would drop the writes queued on it).
+constexpr RigctldTiming kFast{50ms, kHang, 500ms, 100ms};
 
 // A dummy rig (hamlib model 1) behind a real rigctld on a free loopback port, with PTT by
 // CAT command so that the daemon keeps the PTT state.
@@ -287,7 +292,7 @@ class StrayRecordProxy {
         pollfd p{listen_, POLLIN, 0};
         if (poll(&p, 1, 20) <= 0) continue;
         client = accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (client < 0 || !daemon.Connect("127.0.0.1", daemonPort_, 5000ms)) break;
+        if (client < 0 || !daemon.Connect("127.0.0.1", daemonPort_, kHang)) break;
         continue;
       }
       pollfd p{client, POLLIN, 0};
@@ -306,13 +311,13 @@ class StrayRecordProxy {
           if (send(client, refusal.data(), refusal.size(), MSG_NOSIGNAL) < 0) break;
           continue;
         }
-        if (!daemon.WriteAll(command + "\n", 5000ms)) {
+        if (!daemon.WriteAll(command + "\n", kHang)) {
           stop_ = true;
           break;
         }
         std::string reply;
         for (std::string line; reply.find("RPRT") == std::string::npos || command[0] != '+';) {
-          if (!daemon.ReadLine(line, 10000ms)) break;
+          if (!daemon.ReadLine(line, kHang)) break;
           reply += line + "\n";
           if (command[0] != '+') break;  // the one-line answer of \chk_vfo
         }
@@ -352,7 +357,7 @@ TEST_F(RigctldRigTest, StrayRecordDoesNotShiftLaterReplies) {
     ASSERT_NE(proxy.Port(), 0);
     // The proxy serves one connection only, so the rig must not time out and reconnect on a
     // loaded machine: a patient reply time-out.
-    RigctldRig rig({"127.0.0.1", proxy.Port()}, {50ms, 10000ms, 5000ms, 100ms});
+    RigctldRig rig({"127.0.0.1", proxy.Port()}, kFast);
     EXPECT_TRUE(Eventually([&] {
       return proxy.Injected() && rig.FreqA().value == 7'040'000 && rig.FreqB().value == 10'140'000 &&
              rig.Mode().value == kPmSsbU && rig.Vfo().value == kPmVfoAA;
@@ -367,7 +372,7 @@ TEST_F(RigctldRigTest, StrayRecordDoesNotShiftLaterReplies) {
 TEST_F(RigctldRigTest, RefusedFrequencyIsReportedOnceUntilOneGoesThrough) {
   StrayRecordProxy proxy(port_, "", 30'000'000);
   ASSERT_NE(proxy.Port(), 0);
-  RigctldRig rig({"127.0.0.1", proxy.Port()}, {50ms, 10000ms, 5000ms, 100ms});
+  RigctldRig rig({"127.0.0.1", proxy.Port()}, kFast);
   ASSERT_TRUE(Online(rig));
   // A write the daemon takes, after the ones under test, shows they have all been sent.
   auto sentUpTo = [&](int64_t mode) {
@@ -526,7 +531,7 @@ TEST(RigctldBrokenDaemonTest, LongLinesWithoutEndAreCutShort) {
     BrokenDaemon daemon(BrokenDaemon::Way::kLongLines);
     ASSERT_NE(daemon.Port(), 0);
     RigctldRig rig({"127.0.0.1", daemon.Port()}, {50ms, 5000ms, 300ms, 5000ms});
-    EXPECT_TRUE(Eventually([&] { return rig.LinkState() == RigctldRig::Link::kOffline; }, 15s));
+    EXPECT_TRUE(Eventually([&] { return rig.LinkState() == RigctldRig::Link::kOffline; }));
   }
   rusage after{};
   getrusage(RUSAGE_SELF, &after);

@@ -17,6 +17,9 @@ namespace {
 
 using Side = ExchangeSegment::Side;
 
+// A bound on a wait for what is bound to happen: it only ends a hung test.
+constexpr std::chrono::seconds kHang{120};
+
 // Each test process gets channels of its own, so parallel runs never share a segment.
 class ExchangeSegmentTest : public ::testing::Test {
  protected:
@@ -159,7 +162,7 @@ TEST_F(ExchangeSegmentTest, StreamFromAnotherProcessKeepsOrder) {
   if (child == 0) {
     ExchangeSegment peer;
     if (!peer.Open(8, Side::kPeer)) _exit(2);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto deadline = std::chrono::steady_clock::now() + kHang;
     for (int i = 0; i < kBytes;) {
       if (peer.Put(static_cast<uint8_t>(i * 7))) {
         ++i;
@@ -173,7 +176,7 @@ TEST_F(ExchangeSegmentTest, StreamFromAnotherProcessKeepsOrder) {
   }
   int got = 0;
   bool inOrder = true;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  const auto deadline = std::chrono::steady_clock::now() + kHang;
   while (got < kBytes && std::chrono::steady_clock::now() < deadline) {
     const int b = terminal.Get();
     if (b < 0) {

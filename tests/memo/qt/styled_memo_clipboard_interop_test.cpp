@@ -43,10 +43,13 @@ bool UnderXvfb() {
   return false;
 }
 
+// A bound on a wait for what is bound to happen: it only ends a hung test.
+constexpr int kHangMs = 120000;
+
 // Lets the event loop turn until done() or the time is up: this process may own the clipboard
 // that the other program is reading.
 template <class F>
-bool TurnUntil(F done, int ms = 10000) {
+bool TurnUntil(F done, int ms = kHangMs) {
   QElapsedTimer t;
   t.start();
   while (!done()) {
@@ -62,7 +65,7 @@ QByteArray XclipOut(const QString& target = QString()) {
   QStringList args{"-o", "-selection", "clipboard"};
   if (!target.isEmpty()) args << "-t" << target;
   p.start("xclip", args);
-  EXPECT_TRUE(p.waitForStarted());
+  EXPECT_TRUE(p.waitForStarted(kHangMs));
   EXPECT_TRUE(TurnUntil([&] { return p.state() == QProcess::NotRunning; }));
   return p.readAllStandardOutput();
 }
@@ -71,7 +74,7 @@ QByteArray XclipOut(const QString& target = QString()) {
 struct XclipIn {
   explicit XclipIn(const QByteArray& utf8) {
     p.start("xclip", {"-quiet", "-i", "-selection", "clipboard"});
-    EXPECT_TRUE(p.waitForStarted());
+    EXPECT_TRUE(p.waitForStarted(kHangMs));
     p.write(utf8);
     p.closeWriteChannel();
     const QString want = QString::fromUtf8(utf8);
@@ -95,7 +98,7 @@ struct Shown : AppFirst {
     w.resize(320, 200);
     w.setScrollTime(0);
     w.show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(&w));
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&w, kHangMs));
   }
   StyledMemoWidget w;
 };

@@ -22,6 +22,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// A bound on a wait for what is bound to happen: it only ends a hung test.
+constexpr int kHangMs = 120000;
+
 // "Привет, мир! Съешь же ещё этих мягких булок" in code page 1251.
 const char kCyrillic[] =
     "\xCF\xF0\xE8\xE2\xE5\xF2, \xEC\xE8\xF0! \xD1\xFA\xE5\xF8\xFC \xE6\xE5 \xE5\xF9\xB8 \xFD\xF2\xE8\xF5 "
@@ -86,7 +89,7 @@ TEST(StyledMemoScreen, StyledTextSelectionAndCyrillicReachTheScreen) {
   w.SetTextBuf(ToBytes(text));
   w.resize(480, 320);
   w.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w, kHangMs));
 
   const int32_t red = Find(w, "coloured");
   testing::LayAttr(w, red, red + 8, testing::Attr(0, 0x0000FF));
@@ -94,29 +97,43 @@ TEST(StyledMemoScreen, StyledTextSelectionAndCyrillicReachTheScreen) {
   w.setSelStart(sel);
   w.setSelLength(11);
   w.viewport()->update();
-  QTest::qWait(200);
 
-  const fs::path dir = fs::path(VESTREL_BINARY_DIR) / "tests" / "screenshots";
-  fs::create_directories(dir);
   QScreen* screen = QGuiApplication::primaryScreen();
-  EXPECT_TRUE(screen->grabWindow(0).save(QString::fromStdString((dir / "styled_memo.png").string())));
   const QPoint vp = w.viewport()->mapTo(&w, QPoint(0, 0));
   const int vw = w.viewport()->width(), vh = w.viewport()->height();
-  const QImage shot =
-      screen->grabWindow(w.winId(), vp.x(), vp.y(), vw, vh).toImage().convertToFormat(QImage::Format_RGB32);
-  ASSERT_EQ(shot.width(), vw);
-  ASSERT_EQ(shot.height(), vh);
-
   const QColor base = w.palette().color(QPalette::Base);
   const int32_t h = w.getLineHeight();
-  const int32_t lines = w.getTotalLineCount();
-  EXPECT_GE(lines, 6);  // the first paragraph wraps
+  QImage shot;
   auto count = [&](int x0, int y0, int x1, int y1, auto&& pred) {
     int n = 0;
     for (int y = std::max(y0, 0); y < std::min(y1, vh); ++y)
       for (int x = std::max(x0, 0); x < std::min(x1, vw); ++x) n += pred(shot.pixelColor(x, y));
     return n;
   };
+  const QColor hl = w.palette().color(QPalette::Highlight);
+  const int32_t selLine = LineAt(w, sel), selX0 = XAt(w, sel), selX1 = XAt(w, sel + 11);
+  auto selected = [&] {
+    return count(selX0, selLine * h, selX1, (selLine + 1) * h, [&](QColor c) { return c == hl; });
+  };
+  // The X server shows the last change (the selection) once it has been painted and flushed:
+  // the picture is whole from then on.
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] {
+        shot = screen->grabWindow(w.winId(), vp.x(), vp.y(), vw, vh)
+                   .toImage()
+                   .convertToFormat(QImage::Format_RGB32);
+        return shot.size() == QSize(vw, vh) && selected() > (selX1 - selX0) * h / 2;
+      },
+      kHangMs))
+      << "the selection did not reach the screen";
+  ASSERT_EQ(shot.width(), vw);
+  ASSERT_EQ(shot.height(), vh);
+  const fs::path dir = fs::path(VESTREL_BINARY_DIR) / "tests" / "screenshots";
+  fs::create_directories(dir);
+  EXPECT_TRUE(screen->grabWindow(0).save(QString::fromStdString((dir / "styled_memo.png").string())));
+
+  const int32_t lines = w.getTotalLineCount();
+  EXPECT_GE(lines, 6);  // the first paragraph wraps
   // Glyphs on every text line.
   for (int32_t line = 0; line < lines; ++line)
     EXPECT_GT(count(0, line * h, vw, (line + 1) * h, [&](QColor c) { return c != base; }), 20)
@@ -129,12 +146,7 @@ TEST(StyledMemoScreen, StyledTextSelectionAndCyrillicReachTheScreen) {
     EXPECT_GT(n, 10);
   }
   // The selection in the system's highlight colour.
-  {
-    const QColor hl = w.palette().color(QPalette::Highlight);
-    const int32_t line = LineAt(w, sel), x0 = XAt(w, sel), x1 = XAt(w, sel + 11);
-    const int n = count(x0, line * h, x1, (line + 1) * h, [&](QColor c) { return c == hl; });
-    EXPECT_GT(n, (x1 - x0) * h / 2);
-  }
+  EXPECT_GT(selected(), (selX1 - selX0) * h / 2);
   // The end-of-text mark, and only the window's colour below it.
   {
     const int32_t markY = lines * h;

@@ -21,6 +21,9 @@
 namespace vestrel {
 namespace {
 
+// A bound on a wait for what is bound to happen: it only ends a hung test.
+constexpr int kHangMs = 120000;
+
 struct AppFirst {
   AppFirst() { test::TestApp(); }
 };
@@ -35,7 +38,7 @@ struct Shown : AppFirst {
       t += (i ? "\r\n" : "") + std::string("line number ") + std::to_string(i);
     w.SetTextBuf(ToBytes(t));
     w.show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(&w));
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&w, kHangMs));
   }
   int32_t LinesShown() const { return w.viewport()->height() / w.getLineHeight(); }
   StyledMemoWidget w;
@@ -111,7 +114,7 @@ TEST(StyledMemoWidget, FocusShowsAndHidesTheCaret) {
   other.setFocusPolicy(Qt::StrongFocus);
   other.show();
   s.w.activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&s.w));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&s.w, kHangMs));
   s.w.setFocus();
   QApplication::processEvents();
   ASSERT_TRUE(s.w.hasFocus());
@@ -124,7 +127,7 @@ TEST(StyledMemoWidget, FocusShowsAndHidesTheCaret) {
   s.w.setDisplayOnly(false);
   EXPECT_TRUE(s.w.CaretCreated());
   other.activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&other, kHangMs));
   QApplication::processEvents();
   EXPECT_FALSE(s.w.hasFocus());
   EXPECT_FALSE(s.w.CaretCreated());
@@ -149,7 +152,7 @@ TEST(StyledMemoWidget, ScrollInViewAfterAnAppendKeepsTheLastLineInView) {
   s.w.ScrollInView();
   EXPECT_EQ(s.w.getTopOrigin(), 0);
   EXPECT_TRUE(s.w.ScrollAnimating());
-  QTRY_VERIFY_WITH_TIMEOUT(!s.w.ScrollAnimating(), 5000);
+  QTRY_VERIFY_WITH_TIMEOUT(!s.w.ScrollAnimating(), kHangMs);
   EXPECT_EQ(s.w.ShownTop(), 0);
 }
 
@@ -226,9 +229,9 @@ struct Typing : AppFirst {
   Typing() {
     w.resize(320, 120);
     w.show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(&w));
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&w, kHangMs));
     w.activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(&w));
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&w, kHangMs));
     w.setFocus();
     QApplication::processEvents();
   }
@@ -297,7 +300,7 @@ TEST(StyledMemoWidget, FormatRequestsArriveAsEvents) {
   ASSERT_TRUE(t.w.FormatThreadRunning());
   EXPECT_LT(t.w.getFormatCompleted(), 100);  // the load leaves it to the slices
   // The slices run as the events arrive; the bound only guards against a hang.
-  EXPECT_TRUE(QTest::qWaitFor([&] { return t.w.getFormatCompleted() == 100; }, 10000))
+  EXPECT_TRUE(QTest::qWaitFor([&] { return t.w.getFormatCompleted() == 100; }, kHangMs))
       << "formatting stopped at " << t.w.getFormatCompleted();
 }
 
@@ -389,8 +392,8 @@ TEST(StyledMemoWidget, ClosingWhileItScrollsLeavesNothingBehind) {
   QTest::mousePress(v, Qt::LeftButton, Qt::NoModifier, PointOf(s->w, 0));
   QTest::mouseMove(v, QPoint(20, v->height() + 30));
   EXPECT_EQ(s->w.AutoScrollDirection(), msDown);
-  QTest::qWait(50);  // the fastest level ticks on every turn of the loop
-  EXPECT_GT(s->w.getTopLine(), 0);
+  // The fastest level ticks on every turn of the loop.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return s->w.getTopLine() > 0; }, kHangMs)) << s->w.getTopLine();
   delete s;
   QTest::qWait(20);
 }
