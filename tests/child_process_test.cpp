@@ -14,13 +14,12 @@
 #include <thread>
 #include <vector>
 
+#include "support/hang_limit.h"
+
 namespace vestrel::test {
 namespace {
 
 using namespace std::chrono_literals;
-
-// A bound on a wait for what is bound to happen: it only ends a hung test.
-constexpr auto kHang = 120s;
 
 // True once pid is gone or a zombie (its parent, or init, has yet to reap it), waiting at most
 // `limit` for it.
@@ -39,7 +38,7 @@ bool GoneWithin(pid_t pid, std::chrono::milliseconds limit) {
 pid_t BackgroundPid(ChildProcess& shell) {
   std::string line;
   while (line.find('\n') == std::string::npos) {
-    const std::string more = shell.ReadSome(kHang);
+    const std::string more = shell.ReadSome(test::kHangLimit);
     if (more.empty()) return 0;
     line += more;
   }
@@ -55,7 +54,8 @@ TEST(ChildProcess, KillTakesTheGrandchildrenAlong) {
     ASSERT_GT(grandchild, 0);
     EXPECT_FALSE(GoneWithin(grandchild, 0ms));
   }
-  EXPECT_TRUE(GoneWithin(grandchild, kHang)) << "sleep " << grandchild << " outlived the test's handle";
+  EXPECT_TRUE(GoneWithin(grandchild, test::kHangLimit))
+      << "sleep " << grandchild << " outlived the test's handle";
 }
 
 TEST(ChildProcess, WhatTheProgramLeavesInItsGroupEndsWithIt) {
@@ -63,8 +63,8 @@ TEST(ChildProcess, WhatTheProgramLeavesInItsGroupEndsWithIt) {
   ASSERT_TRUE(shell.Started());
   const pid_t grandchild = BackgroundPid(shell);
   ASSERT_GT(grandchild, 0);
-  EXPECT_EQ(shell.Wait(kHang), 0);
-  EXPECT_TRUE(GoneWithin(grandchild, kHang));
+  EXPECT_EQ(shell.Wait(test::kHangLimit), 0);
+  EXPECT_TRUE(GoneWithin(grandchild, test::kHangLimit));
 }
 
 // A test process that dies without its destructors (a crash, a time-out's SIGKILL) takes its
@@ -87,7 +87,7 @@ TEST(ChildProcess, AProgramEndsWithTheTestThatStartedIt) {
   close(fds[0]);
   waitpid(test, nullptr, 0);
   ASSERT_GT(sleeper, 0);
-  EXPECT_TRUE(GoneWithin(sleeper, kHang)) << "sleep " << sleeper << " outlived its test";
+  EXPECT_TRUE(GoneWithin(sleeper, test::kHangLimit)) << "sleep " << sleeper << " outlived its test";
 }
 
 TEST(ChildProcess, AProgramThatCannotStartIsNotStarted) {

@@ -23,6 +23,7 @@
 #include "platform/tcp_line_socket.h"
 #include "support/alsa_test_config.h"
 #include "support/child_process.h"
+#include "support/hang_limit.h"
 #include "support/pty_pair.h"
 #include "support/rigctld_daemon.h"
 #include "support/tool_runner.h"
@@ -36,7 +37,6 @@ using namespace std::chrono_literals;
 const std::string kProgram = VESTREL_BINARY_DIR "/app/vestrel";
 // The bound on a wait for what the program or a peer is bound to do: it only tells a hang from
 // a slow (sanitizer, loaded) run.
-constexpr auto kHangGuard = 120s;
 
 using test::ShellQuote;
 using test::WaitFor;
@@ -82,7 +82,7 @@ class Program {
   std::string Stderr() const { return test::ReadWholeFile(ErrPath().string()); }
   pid_t Pid() const { return child_->Pid(); }
   // SIGTERM is the orderly way out; the exit status, -1 when it had to be killed.
-  int Terminate(std::chrono::milliseconds limit = kHangGuard) {
+  int Terminate(std::chrono::milliseconds limit = test::kHangLimit) {
     kill(child_->Pid(), SIGTERM);
     return child_->Wait(limit);
   }
@@ -111,7 +111,7 @@ TEST(Main, WithoutADisplayItSaysWhatIsMissingInOneLineAndExitsWithStatus1) {
     SCOPED_TRACE(c.env);
     const test::RunResult r = test::RunProgram(
         {"sh", "-c", "exec env -u QT_QPA_PLATFORM " + c.env + " " + ShellQuote(kProgram) + " 2>&1"},
-        kHangGuard);
+        test::kHangLimit);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, c.line);
   }
@@ -121,7 +121,7 @@ bool NameHasOwner(const char* name) {
   const test::RunResult r = test::RunProgram(
       {"dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
        "org.freedesktop.DBus.NameHasOwner", std::string("string:") + name},
-      kHangGuard);
+      test::kHangLimit);
   return r.status == 0 && r.out.find("boolean true") != std::string::npos;
 }
 
@@ -137,11 +137,11 @@ TEST(Main, OnTheSessionBusItIsGivenItOffersTheWindowsMethods) {
   }
   Program program("QT_QPA_PLATFORM=offscreen");
   // The name is taken at the engine start, some two seconds after the window appears.
-  ASSERT_TRUE(WaitFor([] { return NameHasOwner("vestrel.Vestrel"); }, kHangGuard)) << program.Stderr();
+  ASSERT_TRUE(WaitFor([] { return NameHasOwner("vestrel.Vestrel"); }, test::kHangLimit)) << program.Stderr();
   const test::RunResult call =
       test::RunProgram({"dbus-send", "--session", "--print-reply", "--reply-timeout=120000",
                         "--dest=vestrel.Vestrel", "/vestrel/Window", "vestrel.Window.PauseOn"},
-                       kHangGuard);
+                       test::kHangLimit);
   EXPECT_EQ(call.status, 0);
   EXPECT_EQ(program.Terminate(), 0);
   EXPECT_EQ(program.Stderr().find("no D-Bus session bus"), std::string::npos);
@@ -166,7 +166,7 @@ TEST(Main, UnderXWithoutASessionBusNoBusDaemonOutlivesIt) {
   {
     Program program("QT_QPA_PLATFORM=xcb");
     // The line comes at the engine start, when the window has been up for two seconds.
-    EXPECT_TRUE(WaitFor([&] { return program.Stderr().find(line) != std::string::npos; }, kHangGuard))
+    EXPECT_TRUE(WaitFor([&] { return program.Stderr().find(line) != std::string::npos; }, test::kHangLimit))
         << program.Stderr();
     std::this_thread::sleep_for(1s);
     EXPECT_EQ(program.Terminate(), 0);
@@ -209,7 +209,7 @@ TEST(Main, WhatWaitedOnTheExchangeChannelBeforeTheStartIsNeitherSentNorPassedOn)
     ASSERT_TRUE(earlier.Open(1, ExchangeSegment::Side::kTerminal));
     for (char c : std::string("TEXT OF AN EARLIER RUN")) ASSERT_TRUE(earlier.Put(static_cast<uint8_t>(c)));
   }
-  ASSERT_EQ(test::RunProgram({peer, "put", "1", "~[tx]STALE FROM BEFORE"}, kHangGuard).status, 0);
+  ASSERT_EQ(test::RunProgram({peer, "put", "1", "~[tx]STALE FROM BEFORE"}, test::kHangLimit).status, 0);
 
   // The program keys the rig by CAT through rigctld, whose dummy rig keeps the PTT state.
   std::unique_ptr<test::ChildProcess> rigctld;
@@ -218,7 +218,7 @@ TEST(Main, WhatWaitedOnTheExchangeChannelBeforeTheStartIsNeitherSentNorPassedOn)
     rigctld = test::StartRigctld(port = test::FreeLoopbackPort());
   ASSERT_TRUE(rigctld) << "rigctld did not start";
   TcpLineSocket rig;
-  ASSERT_TRUE(rig.Connect("127.0.0.1", port, kHangGuard));
+  ASSERT_TRUE(rig.Connect("127.0.0.1", port, test::kHangLimit));
   auto keyed = [&] {
     std::string line;
     return rig.WriteAll("t\n", 5s) && rig.ReadLine(line, 5s) && line == "1";
@@ -233,7 +233,7 @@ TEST(Main, WhatWaitedOnTheExchangeChannelBeforeTheStartIsNeitherSentNorPassedOn)
   // transmission of what waited would be played at once.
   ASSERT_TRUE(WaitFor(
       [&] { return program.Stderr().find(line) != std::string::npos || HoldsSignal(program.PlayedPath()); },
-      kHangGuard))
+      test::kHangLimit))
       << program.Stderr();
   ASSERT_FALSE(HoldsSignal(program.PlayedPath()));
   ASSERT_FALSE(keyed());
@@ -243,7 +243,7 @@ TEST(Main, WhatWaitedOnTheExchangeChannelBeforeTheStartIsNeitherSentNorPassedOn)
   EXPECT_FALSE(keyed());
   EXPECT_EQ(CountOf(program.Stderr(), line), 1u) << program.Stderr();
   // A peer that attaches now gets nothing of the earlier run.
-  const test::RunResult got = test::RunProgram({peer, "get", "1"}, kHangGuard);
+  const test::RunResult got = test::RunProgram({peer, "get", "1"}, test::kHangLimit);
   EXPECT_EQ(got.status, 0);
   EXPECT_EQ(got.out, "");
   EXPECT_EQ(program.Terminate(), 0);
@@ -276,7 +276,7 @@ TEST(Main, APeerThatDoesNotReadTheExchangePortDoesNotHoldTheEnd) {
         for (uint8_t b : peer.Read(50)) ends += b == 0xC0;
         return ends >= 4;
       },
-      kHangGuard))
+      test::kHangLimit))
       << program.Stderr();
   termios2 t = peer.SlaveSettings();
   t.c_iflag |= IXON;

@@ -28,6 +28,7 @@
 #include "support/fake_rx_sink.h"
 #include "support/fake_tx_links.h"
 #include "support/fsk_signal.h"
+#include "support/hang_limit.h"
 #include "support/pty_pair.h"
 #include "support/win_key_emulator.h"
 
@@ -37,9 +38,6 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr int kCom = 4;  // the COM number the tests map to their pty
-
-// A bound on a wait for what is bound to happen: it only ends a hung test.
-constexpr auto kHang = 120s;
 
 using test::Free;
 
@@ -66,10 +64,10 @@ class RecordingPoster : public Poster {
   std::vector<std::thread::id> threads_;
 };
 
-// Reads the master end until `n` bytes have come, or kHang has passed.
+// Reads the master end until `n` bytes have come, or test::kHangLimit has passed.
 std::vector<uint8_t> ReadBytes(test::PtyPair& pty, size_t n) {
   std::vector<uint8_t> got;
-  const auto end = std::chrono::steady_clock::now() + kHang;
+  const auto end = std::chrono::steady_clock::now() + test::kHangLimit;
   while (got.size() < n && std::chrono::steady_clock::now() < end) {
     const std::vector<uint8_t> more = pty.Read(100);
     got.insert(got.end(), more.begin(), more.end());
@@ -77,10 +75,10 @@ std::vector<uint8_t> ReadBytes(test::PtyPair& pty, size_t n) {
   return got;
 }
 
-// Polls `done` until it holds (once), for at most kHang.
+// Polls `done` until it holds (once), for at most test::kHangLimit.
 template <typename Done>
 bool WaitFor(Done done) {
-  const auto end = std::chrono::steady_clock::now() + kHang;
+  const auto end = std::chrono::steady_clock::now() + test::kHangLimit;
   while (!done()) {
     if (std::chrono::steady_clock::now() >= end) return false;
     std::this_thread::sleep_for(5ms);
@@ -283,7 +281,7 @@ TEST_F(ComWriterTest, NoRingByteReachesAWinKeyKeyer) {
   ASSERT_TRUE(keyer.ok());
   settings_.ComPorts[7] = keyer.path();
   TWinKey winKey(settings_, shared().PttComHandle, TWinKey::Links{&boxes_, &lines_});
-  winKey.readAttempts = static_cast<int>(kHang / winKey.readPause);  // the keyer answers
+  winKey.readAttempts = static_cast<int>(test::kHangLimit / winKey.readPause);  // the keyer answers
   WinKeyHooks hooks(winKey, nullptr);
   TPttPorts ports(settings_, io_, workers_.shared(),
                   PttPortsLinks{&boxes_, &hooks, &lines_, {}, &useTxD_, &modem_});

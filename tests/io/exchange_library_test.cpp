@@ -13,18 +13,16 @@
 
 #include "io/zozariri/exchange_segment.h"
 #include "support/child_process.h"
+#include "support/hang_limit.h"
 
 namespace vestrel {
 namespace {
 
 const std::string kPeer = std::string(VESTREL_BINARY_DIR) + "/io/zozariri/zozariri-peer";
 
-// A bound on a wait for what is bound to happen: it only ends a hung test.
-constexpr std::chrono::seconds kHang{120};
-
 // The peer tool run to its end.
 test::RunResult RunPeer(const std::vector<std::string>& argv) {
-  return test::RunProgram(argv, kHang);
+  return test::RunProgram(argv, test::kHangLimit);
 }
 
 // The terminal side is this process, through the library; the other program is the peer
@@ -40,10 +38,10 @@ class ExchangeLibraryTest : public ::testing::Test {
       shm_unlink(ExchangeSegment::SegmentName(ch).c_str());
   }
 
-  // Bytes the terminal gets, polling until `count` arrived or kHang passed.
+  // Bytes the terminal gets, polling until `count` arrived or test::kHangLimit passed.
   static std::string GetBytes(ExchangeLibrary& lib, size_t count) {
     std::string got;
-    const auto deadline = std::chrono::steady_clock::now() + kHang;
+    const auto deadline = std::chrono::steady_clock::now() + test::kHangLimit;
     while (got.size() < count && std::chrono::steady_clock::now() < deadline) {
       const int b = lib.Get();
       if (b < 0) {

@@ -16,6 +16,7 @@
 
 #include "io/ptt_ports.h"
 #include "support/fake_keying.h"
+#include "support/hang_limit.h"
 #include "support/pty_pair.h"
 #include "support/queue_poster.h"
 
@@ -25,9 +26,6 @@ namespace {
 using namespace std::chrono_literals;
 constexpr int kCom = 7;
 constexpr int kPttCom = 8;
-
-// A bound on a wait for what is bound to happen: it only ends a hung test.
-constexpr std::chrono::milliseconds kHang = 120s;
 
 class ExchangePortTest : public ::testing::Test {
  protected:
@@ -44,7 +42,7 @@ class ExchangePortTest : public ::testing::Test {
     links.hooks = &hooks_;
     links.lines = &lines_;
     ports_ = std::make_unique<TPttPorts>(settings_, io_, shared_, links);
-    ports_->semaphoreWait = kHang;
+    ports_->semaphoreWait = test::kHangLimit;
   }
   void TearDown() override {
     test::StopWorkers(workers_);
@@ -52,8 +50,7 @@ class ExchangePortTest : public ::testing::Test {
     shared_->SetPoster(nullptr);
   }
   // Everything that reaches the master within `limit` of the last byte, up to n bytes.
-  std::vector<uint8_t> ReadMaster(test::PtyPair& pty, size_t n,
-                                  int limitMs = static_cast<int>(kHang.count())) {
+  std::vector<uint8_t> ReadMaster(test::PtyPair& pty, size_t n, int limitMs = test::kHangLimitMs) {
     std::vector<uint8_t> got;
     while (got.size() < n) {
       const auto part = pty.Read(limitMs);
@@ -146,12 +143,12 @@ TEST_F(ExchangePortTest, ReaderMovesBytesInOrderThroughItsBoundedRing) {
   std::vector<uint8_t> got;
   int posts = 0;
   while (got.size() < sent.size()) {
-    const uint32_t m = poster_.Next(kHang);
+    const uint32_t m = poster_.Next(test::kHangLimit);
     ASSERT_EQ(m, WM_EXCHANGE_INPUT) << got.size();
     ++posts;
     // While more is still to come, look only once the ring is full, so the reader has to wait.
     if (sent.size() - got.size() > ComByteRing::kMaxPending) {
-      const auto until = std::chrono::steady_clock::now() + kHang;
+      const auto until = std::chrono::steady_clock::now() + test::kHangLimit;
       while (shared_->ExchangeIn.Pending() < ComByteRing::kMaxPending &&
              std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(1ms);
@@ -173,7 +170,7 @@ TEST_F(ExchangePortTest, APeerThatGoesAwayIsReportedOnceAndAReopenWorks) {
   pty_.CloseMaster();
   // One byte: the writer may wake for each byte, and bytes queued after the failure wait.
   QueueExchangeByte(*shared_, 'x');
-  EXPECT_EQ(poster_.Next(kHang), WM_EXCHANGE_WRITE_ERROR);
+  EXPECT_EQ(poster_.Next(test::kHangLimit), WM_EXCHANGE_WRITE_ERROR);
   const int error = shared_->ExchangeWriteError.exchange(0);
   EXPECT_EQ(error, EIO);
   EXPECT_FALSE(shared_->ExchangeComHandle.IsOpen());
@@ -199,7 +196,7 @@ TEST_F(ExchangePortTest, ASharedPortThatFailsIsForgottenAsKeyingPortToo) {
   ASSERT_TRUE(shared_->ExchangeComHandle.IsOpen());
   pttPty_.CloseMaster();
   QueueExchangeByte(*shared_, 'x');
-  EXPECT_EQ(poster_.Next(kHang), WM_EXCHANGE_WRITE_ERROR);
+  EXPECT_EQ(poster_.Next(test::kHangLimit), WM_EXCHANGE_WRITE_ERROR);
   EXPECT_FALSE(shared_->ExchangeComHandle.IsOpen());
   EXPECT_FALSE(shared_->PttComHandle.IsOpen());
 }

@@ -18,6 +18,7 @@
 #include "engine/mode_number.h"
 #include "support/child_process.h"
 #include "support/fake_keying.h"
+#include "support/hang_limit.h"
 #include "support/pty_pair.h"
 
 namespace vestrel {
@@ -27,9 +28,6 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 constexpr int kCom = 3;  // the COM number the tests map to their pty
-
-// A bound on a wait for what is bound to happen: it only ends a hung test.
-constexpr std::chrono::milliseconds kHang = 120s;
 
 using test::Free;
 
@@ -129,11 +127,11 @@ TEST_F(PttPortsTest, AComPortMappedToAPtyOpensAt8N19600AndCarriesBytes) {
   const std::vector<uint8_t> out = {'R', 'Y', 0xC0};
   size_t n = 0;
   ASSERT_EQ(port->Write(out.data(), out.size(), &n), 0);
-  EXPECT_EQ(pty_.Read(static_cast<int>(kHang.count())), out);
+  EXPECT_EQ(pty_.Read(test::kHangLimitMs), out);
   pty_.Write({'7', '3'});
   uint8_t in[8];
   // Each read waits its 200 ms for a first byte; the bytes reach the line on the kernel's time.
-  const auto until = std::chrono::steady_clock::now() + kHang;
+  const auto until = std::chrono::steady_clock::now() + test::kHangLimit;
   n = 0;
   while (n == 0 && std::chrono::steady_clock::now() < until) ASSERT_EQ(port->Read(in, sizeof in, &n), 0);
   EXPECT_EQ(std::string(in, in + n), "73");
@@ -231,7 +229,7 @@ TEST_F(PttPortsTest, AComPortMappedToASocatLinkReachesThePeer) {
   const std::string a = (dir / "A").string(), b = (dir / "B").string();
   test::ChildProcess socat({"socat", "pty,raw,echo=0,link=" + a, "pty,raw,echo=0,link=" + b});
   ASSERT_TRUE(socat.Started());
-  const auto until = std::chrono::steady_clock::now() + kHang;
+  const auto until = std::chrono::steady_clock::now() + test::kHangLimit;
   while (!(fs::exists(a) && fs::exists(b)) && std::chrono::steady_clock::now() < until)
     std::this_thread::sleep_for(10ms);
   ASSERT_TRUE(fs::exists(a) && fs::exists(b));
@@ -243,7 +241,7 @@ TEST_F(PttPortsTest, AComPortMappedToASocatLinkReachesThePeer) {
   ASSERT_NE(peer, nullptr);
   ASSERT_EQ(peer->SetFormat({}), SerialError::kNone);
   // Reads that wait for what is bound to come.
-  const int readMs = static_cast<int>(kHang.count());
+  const int readMs = test::kHangLimitMs;
   peer->SetTimeouts({readMs, 1000, 2000});
   port->SetTimeouts({readMs, 1000, 2000});
 
@@ -538,7 +536,7 @@ TEST_F(PttPortsTest, ClosePortsEndsTransfersInProgressAndTheDescriptorClosesOnce
   settings_.ExchangePortNumber = kCom;
   ports_->SetPttPort(1, kCom, 2, 0, 0);
   ASSERT_TRUE(ports_->SharedComPort);
-  ports_->semaphoreWait = kHang;  // the transfers end once interrupted, however slowly
+  ports_->semaphoreWait = test::kHangLimit;  // the transfers end once interrupted, however slowly
   std::atomic<int> inTransfer{0};
   auto writer = std::async(std::launch::async, [&] {
     WorkerShared& s = *shared_;

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "support/fake_keying.h"
+#include "support/hang_limit.h"
 #include "support/pty_pair.h"
 
 namespace vestrel {
@@ -27,9 +28,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using test::PtyPair;
-
-// A bound on a wait for what is bound to happen: it only ends a hung test.
-constexpr int kHangMs = 120000;
 
 uint32_t SpeedOf(const termios2& t) {
   return (t.c_cflag & CBAUD) == BOTHER ? t.c_ospeed : 0;
@@ -142,11 +140,11 @@ TEST(SerialPort, BytesPassBothWays) {
   size_t written = 0;
   ASSERT_EQ(port->Write(out.data(), out.size(), &written), 0);
   EXPECT_EQ(written, out.size());
-  EXPECT_EQ(pty.Read(kHangMs), out);  // raw: no CR/LF translation, 8-bit clean
+  EXPECT_EQ(pty.Read(test::kHangLimitMs), out);  // raw: no CR/LF translation, 8-bit clean
 
   const std::vector<uint8_t> in = {0x11, 0x13, 'd', ' ', '3', '0', '\r', 0x03};
   pty.Write(in);
-  port->SetTimeouts({kHangMs, 1000, 2000});
+  port->SetTimeouts({test::kHangLimitMs, 1000, 2000});
   std::vector<uint8_t> got(64);
   size_t n = 0;
   ASSERT_EQ(port->Read(got.data(), got.size(), &n), 0);
@@ -168,7 +166,7 @@ TEST(SerialPort, ReadsReturnWhatIsThereOrWaitForAFirstByte) {
   EXPECT_EQ(port->Read(buf, sizeof buf, &n), 0);
   EXPECT_EQ(n, 0u);
   // A byte that arrives during the wait ends it.
-  port->SetTimeouts({kHangMs, 1000, 2000});
+  port->SetTimeouts({test::kHangLimitMs, 1000, 2000});
   std::thread later([&] {
     std::this_thread::sleep_for(20ms);
     pty.Write({'S'});
@@ -180,7 +178,7 @@ TEST(SerialPort, ReadsReturnWhatIsThereOrWaitForAFirstByte) {
   // What arrived and was not read can be discarded.
   pty.Write({'a', 'b'});
   // They reach the line's input queue on the kernel's time.
-  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kHangMs);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(test::kHangLimitMs);
   int waiting = 0;
   while ((ioctl(port->fd(), TIOCINQ, &waiting) != 0 || waiting < 2) &&
          std::chrono::steady_clock::now() < until)
@@ -239,7 +237,7 @@ TEST(SerialPort, TheOtherEndGoingAwayIsAnError) {
   auto port = SerialPort::Open(pty->slavePath());
   ASSERT_NE(port, nullptr);
   ASSERT_EQ(port->SetFormat({}), SerialError::kNone);
-  port->SetTimeouts({kHangMs, 1000, 2000});
+  port->SetTimeouts({test::kHangLimitMs, 1000, 2000});
   pty.reset();
   uint8_t b = 0;
   size_t n = 0;

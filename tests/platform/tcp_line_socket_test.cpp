@@ -10,15 +10,13 @@
 #include <future>
 #include <string>
 
+#include "support/hang_limit.h"
 #include "support/loopback_listener.h"
 
 namespace vestrel {
 namespace {
 
 using namespace std::chrono_literals;
-
-// A bound on a wait for what is bound to happen: it only ends a hung test.
-constexpr auto kHang = 120s;
 
 // A loopback listener and the server end of one accepted connection.
 class TcpLineSocketTest : public ::testing::Test {
@@ -27,7 +25,7 @@ class TcpLineSocketTest : public ::testing::Test {
     uint16_t port = 0;
     listen_ = test::LoopbackListener(port);
     ASSERT_NE(port, 0);
-    ASSERT_TRUE(client_.Connect("127.0.0.1", port, kHang));
+    ASSERT_TRUE(client_.Connect("127.0.0.1", port, test::kHangLimit));
     server_ = accept(listen_, nullptr, nullptr);
     ASSERT_GE(server_, 0);
   }
@@ -46,18 +44,18 @@ TEST_F(TcpLineSocketTest, LinesAcrossChunksWithoutTheirEnds) {
   Send("Frequency: 14");
   Send("070000\r\nRPRT 0\n\nlast");
   std::string line;
-  ASSERT_TRUE(client_.ReadLine(line, kHang));
+  ASSERT_TRUE(client_.ReadLine(line, test::kHangLimit));
   EXPECT_EQ(line, "Frequency: 14070000");
-  ASSERT_TRUE(client_.ReadLine(line, kHang));
+  ASSERT_TRUE(client_.ReadLine(line, test::kHangLimit));
   EXPECT_EQ(line, "RPRT 0");
-  ASSERT_TRUE(client_.ReadLine(line, kHang));
+  ASSERT_TRUE(client_.ReadLine(line, test::kHangLimit));
   EXPECT_EQ(line, "");
   EXPECT_FALSE(client_.ReadLine(line, 50ms));  // "last" has no end yet
   Send("\n");
-  ASSERT_TRUE(client_.ReadLine(line, kHang));
+  ASSERT_TRUE(client_.ReadLine(line, test::kHangLimit));
   EXPECT_EQ(line, "last");
 
-  ASSERT_TRUE(client_.WriteAll("+f\n", kHang));
+  ASSERT_TRUE(client_.WriteAll("+f\n", test::kHangLimit));
   char buf[8] = {};
   EXPECT_EQ(recv(server_, buf, sizeof buf, 0), 3);
   EXPECT_EQ(std::string(buf), "+f\n");
@@ -96,11 +94,11 @@ TEST_F(TcpLineSocketTest, InterruptedSocketRefusesEveryCall) {
 TEST_F(TcpLineSocketTest, InterruptWakesABlockedReadOnAnotherThread) {
   auto read = std::async(std::launch::async, [this] {
     std::string line;
-    return client_.ReadLine(line, 2 * kHang);
+    return client_.ReadLine(line, 2 * test::kHangLimit);
   });
   EXPECT_EQ(read.wait_for(100ms), std::future_status::timeout);  // nothing sent: it waits
   client_.Interrupt();
-  ASSERT_EQ(read.wait_for(kHang), std::future_status::ready);
+  ASSERT_EQ(read.wait_for(test::kHangLimit), std::future_status::ready);
   EXPECT_FALSE(read.get());
 }
 
@@ -111,7 +109,7 @@ TEST(TcpLineSocketConnectTest, NamesResolveAndReconnect) {
   ASSERT_NE(port, 0);
   TcpLineSocket s;
   for (int round = 0; round < 3; ++round) {
-    EXPECT_TRUE(s.Connect("localhost", port, kHang)) << round;
+    EXPECT_TRUE(s.Connect("localhost", port, test::kHangLimit)) << round;
     EXPECT_FALSE(s.Connect("no-such-host.invalid", 4532, 500ms)) << round;
   }
   close(listener);

@@ -7,13 +7,9 @@
 #include <thread>
 #include <vector>
 
-namespace vestrel::test {
+#include "support/hang_limit.h"
 
-// The bound on a wait for something sure to come (a program's end, its answer, a window):
-// it only guards against a hang, so that a loaded machine or a sanitizer build that takes
-// many times as long still passes. A wait that may rightly come to nothing takes a bound of
-// its own.
-inline constexpr std::chrono::seconds kHangLimit{120};
+namespace vestrel::test {
 
 // An outside program started by a test, in a process group of its own, with stdin on
 // /dev/null. The destructor kills the whole group and reaps the program, so a failing test

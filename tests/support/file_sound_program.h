@@ -11,12 +11,9 @@
 
 #include "io/capture_ring.h"
 #include "support/child_process.h"
+#include "support/hang_limit.h"
 
 namespace vestrel::test {
-
-// The bound on a wait for the program (to read its input, to end): it only tells a hang from a
-// slow (sanitizer, loaded) run.
-constexpr std::chrono::seconds kProgramHangGuard{120};
 
 // What the program may have read from its input file and not yet processed: its capture ring
 // full, bytes of the raw mono file. The shutdown drops what the ring holds.
@@ -25,7 +22,7 @@ constexpr int64_t kCaptureRingBytes = int64_t{CaptureRing::kCount} * CaptureRing
 // The bound on a wait for the program to read `bytes` of its input: as long as they play in
 // real time (11025 samples/s, 16 bits), and the hang guard beyond.
 inline std::chrono::seconds ReadingBound(int64_t bytes) {
-  return std::chrono::seconds(bytes / (11025 * 2)) + kProgramHangGuard;
+  return std::chrono::seconds(bytes / (11025 * 2)) + kHangLimit;
 }
 
 // Starts build/app/vestrel in `dir` with "/F VESTREL.INI /C capture.txt", capturing from `input`,

@@ -10,17 +10,14 @@
 
 #include "app/window/rx_form.h"
 #include "memo/qt/styled_memo_widget.h"
+#include "support/hang_limit.h"
 #include "support/qt_test_app.h"
 #include "support/recording_form_parts.h"
 
 namespace vestrel::test {
 
-// The bound on a wait for something that is bound to happen: it only keeps a hung test from
-// running on, far beyond what a loaded machine or a sanitizer build takes.
-constexpr int kHangGuardMs = 120000;
-
 // Polls the event loop (timers run) until `done` or about `ms` milliseconds.
-inline bool WaitUntil(const std::function<bool()>& done, int ms = kHangGuardMs) {
+inline bool WaitUntil(const std::function<bool()>& done, int ms = test::kHangLimitMs) {
   for (int waited = 0; waited < ms && !done(); waited += 25) QTest::qWait(25);
   return done();
 }

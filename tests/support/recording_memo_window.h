@@ -10,6 +10,7 @@
 #include "memo/memo_window.h"
 #include "memo/styled_memo.h"
 #include "support/fake_draw_surface.h"
+#include "support/hang_limit.h"
 
 namespace vestrel::testing {
 
@@ -67,9 +68,8 @@ class RecordingMemoWindow : public MemoWindow {
   bool ApplicationTerminating() override { return terminating; }
   // A bound on a wait for a request that is bound to come: it only ends a hung test, and a slow
   // machine (a sanitizer build beside other tests) never reaches it.
-  static constexpr int kHangMs = 120000;
   // Waits up to timeoutMs for a request to arrive; true when one waits.
-  bool WaitForFormatRequest(int timeoutMs = kHangMs) {
+  bool WaitForFormatRequest(int timeoutMs = test::kHangLimitMs) {
     std::unique_lock lock(requestsMutex_);
     return requestsCv_.wait_for(lock, std::chrono::milliseconds(timeoutMs),
                                 [this] { return !requests_.empty(); });
@@ -96,7 +96,7 @@ class RecordingMemoWindow : public MemoWindow {
   }
   // Runs the slices the memo asks for until its formatting is complete; false when no request
   // came within timeoutMs while work remained.
-  bool FormatInBackground(TStyledMemo& memo, int timeoutMs = kHangMs) {
+  bool FormatInBackground(TStyledMemo& memo, int timeoutMs = test::kHangLimitMs) {
     while (memo.getFormatCompleted() < 100) {
       if (!WaitForFormatRequest(timeoutMs)) return false;
       DeliverFormatRequests(memo);

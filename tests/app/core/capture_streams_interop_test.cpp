@@ -17,6 +17,7 @@
 
 #include "support/child_process.h"
 #include "support/file_sound_program.h"
+#include "support/hang_limit.h"
 #include "support/temp_dir.h"
 #include "support/tool_runner.h"
 
@@ -54,7 +55,7 @@ TEST(CaptureStreamsInterop, TheTextCaptureOfTheCommandLineSurvivesSigterm) {
   const bool read = test::WaitFor([&] { return test::ReadOffset(child->Pid(), fs::absolute(raw)) >= fed; },
                                   test::ReadingBound(fed));
   kill(child->Pid(), SIGTERM);
-  EXPECT_EQ(child->Wait(test::kProgramHangGuard), 0);
+  EXPECT_EQ(child->Wait(test::kHangLimit), 0);
   child.reset();
   shm_unlink(("/" + prefix + "-1").c_str());
   ASSERT_TRUE(read) << "the program did not read the signal";

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "support/fake_clock.h"
+#include "support/hang_limit.h"
 #include "support/temp_dir.h"
 
 namespace vestrel {
@@ -102,9 +103,6 @@ class RecordingHost final : public MacroHost {
   std::vector<std::string> log, inserted;
   std::vector<std::function<void()>> later;
 };
-
-// The bound on work that has to end: it only tells a hang from a slow (sanitizer, loaded) run.
-constexpr int kHangGuardSeconds = 120;
 
 // Runs work on a thread of its own; work that hangs ends the test program with a failure
 // (the thread cannot be stopped, and waiting for it would hang the test too).
@@ -335,7 +333,8 @@ TEST_F(Macros, SelfIncludingMacrosEnd) {
   table.Macro[2] = "x~[m2]";
   for (int n = 3; n < 36; ++n) table.Macro[size_t(n)] = "~[m" + std::to_string(n + 1) + "]~[m" + std::to_string(n + 1) + "]";
   table.Macro[36] = "ab";
-  for (int n : {1, 2, 3}) WithinSeconds(kHangGuardSeconds, [&, n] { lang.RunMacro(n); });
+  for (int n : {1, 2, 3})
+    WithinSeconds(static_cast<int>(test::kHangLimit.count()), [&, n] { lang.RunMacro(n); });
   ASSERT_EQ(host.inserted.size(), 2u);  // macro 1 comes to nothing
   EXPECT_EQ(host.inserted[0], std::string(kMacroInsertLimit + 1, 'x'));
   EXPECT_LE(host.inserted[1].size(), kMacroTextLimit);
@@ -349,7 +348,7 @@ TEST_F(Macros, SelfIncludingFilesAndLargeResultsEnd) {
   const std::string big = dir.path().string() + "/big.txt";
   std::ofstream(big, std::ios::binary) << std::string(60000, 'b') << "~[f" << big << "]";
   std::string text = "~[f" + self + "]";
-  const std::string b = WithinSeconds(kHangGuardSeconds, [&] {
+  const std::string b = WithinSeconds(static_cast<int>(test::kHangLimit.count()), [&] {
     lang.ExpandAll(text);
     std::string b = "~[f" + big + "]";
     lang.ExpandAll(b);
@@ -428,7 +427,7 @@ TEST_F(Macros, OnlyRegularFilesAreReadAndOnlyUpToTheBound) {
   auto done = std::async(std::launch::async, [&] {
     return Expand("<~[f" + fifo + "]~[f/dev/zero]~[f" + dir.path().string() + "]>");
   });
-  if (done.wait_for(std::chrono::seconds(kHangGuardSeconds)) != std::future_status::ready) {
+  if (done.wait_for(test::kHangLimit) != std::future_status::ready) {
     // Let the blocked reader go before failing.
     const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
     if (fd >= 0) ::close(fd);

@@ -19,6 +19,7 @@
 #include "support/alsa_test_config.h"
 #include "support/child_process.h"
 #include "support/fake_sound_links.h"
+#include "support/hang_limit.h"
 #include "support/minimodem_capture.h"
 #include "support/recording_form.h"
 #include "support/temp_dir.h"
@@ -67,7 +68,7 @@ TEST(ReceivedTextSinkInterop, MinimodemThroughTheSoundCardReachesTheWindowAndThe
         test::RunProgram({"env", "VESTREL_ZOZARIRI_PREFIX=" + prefix,
                           std::string(VESTREL_BINARY_DIR) + "/io/zozariri/zozariri-peer", "get",
                           std::to_string(kChannel), "200"},
-                         std::chrono::milliseconds(test::kHangGuardMs));
+                         std::chrono::milliseconds(test::kHangLimitMs));
     EXPECT_EQ(peer.status, 0);
     EXPECT_EQ(peer.out, kSent);
     form.close();

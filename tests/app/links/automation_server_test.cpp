@@ -33,6 +33,7 @@
 #include "memo/byte_string.h"
 #include "memo/qt/styled_memo_widget.h"
 #include "platform/ini_file.h"
+#include "support/hang_limit.h"
 #include "support/recording_form.h"
 #include "support/temp_dir.h"
 
@@ -60,7 +61,7 @@ class Parts : public test::RecordingFormParts {
 };
 
 bool WaitFor(const std::function<bool()>& done) {
-  for (int i = 0; i < test::kHangGuardMs / 20 && !done(); ++i) QTest::qWait(20);
+  for (int i = 0; i < test::kHangLimitMs / 20 && !done(); ++i) QTest::qWait(20);
   return done();
 }
 
@@ -74,7 +75,7 @@ ToolRun Tool(const QString& program, const QStringList& args) {
   QProcess p;
   p.start(program, args);
   ToolRun r;
-  if (!p.waitForStarted(test::kHangGuardMs)) return r;
+  if (!p.waitForStarted(test::kHangLimitMs)) return r;
   WaitFor([&] { return p.state() == QProcess::NotRunning; });
   r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
   r.out = QString::fromUtf8(p.readAllStandardOutput());
@@ -140,7 +141,7 @@ class Monitor {
     p_.start(QStringLiteral("dbus-monitor"),
              {QStringLiteral("--session"),
               QStringLiteral("type='signal',interface='vestrel.Messages',member='Tandel_Message'")});
-    p_.waitForStarted(test::kHangGuardMs);
+    p_.waitForStarted(test::kHangLimitMs);
   }
   ~Monitor() {
     p_.kill();

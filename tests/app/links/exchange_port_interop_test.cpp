@@ -31,6 +31,7 @@
 #include "support/fake_engine_window.h"
 #include "support/fake_keying.h"
 #include "support/fake_rx_sink.h"
+#include "support/hang_limit.h"
 #include "support/packet_engine.h"
 #include "support/packet_transmission.h"
 #include "support/queue_poster.h"
@@ -43,9 +44,6 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using test::ShellQuote;
 constexpr int kCom = 11;
-// The bound on a wait for what is bound to happen: it only tells a hang from a slow run.
-constexpr auto kHangGuard = 120s;
-
 // The output speed a terminal line is set to (baud), or 0 when it cannot be read.
 unsigned LineSpeed(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
@@ -70,7 +68,7 @@ class ExchangeKissInterop : public ::testing::Test {
         "socat", "pty,raw,echo=0,link=" + dir_ + "/A", "pty,raw,echo=0,link=" + dir_ + "/B"});
     ASSERT_TRUE(socat_->Started());
     ASSERT_TRUE(
-        test::WaitFor([&] { return fs::exists(dir_ + "/A") && fs::exists(dir_ + "/B"); }, kHangGuard));
+        test::WaitFor([&] { return fs::exists(dir_ + "/A") && fs::exists(dir_ + "/B"); }, test::kHangLimit));
     ASSERT_TRUE(workers_.CreateExTxEvent());
     shared_ = workers_.shared();
     shared_->SetPoster(&poster_);
@@ -104,9 +102,9 @@ class ExchangeKissInterop : public ::testing::Test {
         if (fs::read_symlink(e.path(), ec) == device) return true;
       return false;
     };
-    ASSERT_TRUE(test::WaitFor(opened, kHangGuard)) << "kissutil did not open " << device;
+    ASSERT_TRUE(test::WaitFor(opened, test::kHangLimit)) << "kissutil did not open " << device;
     // It sets the line up after the open: its speed shows when it has.
-    ASSERT_TRUE(test::WaitFor([&] { return LineSpeed(dir_ + "/B") == 9600; }, kHangGuard))
+    ASSERT_TRUE(test::WaitFor([&] { return LineSpeed(dir_ + "/B") == 9600; }, test::kHangLimit))
         << "kissutil did not set up " << device;
   }
   // All that kissutil has said so far.
@@ -191,9 +189,10 @@ TEST_F(ExchangeKissInterop, ReceivedFramesLeaveAsKiss) {
   } spaced;
   spaced.port = port_.Kiss();
   spaced.afterFile = [&] {
-    EXPECT_TRUE(test::WaitFor([&] { return Received().size() + 1 >= size_t(spaced.frames); }, kHangGuard));
+    EXPECT_TRUE(
+        test::WaitFor([&] { return Received().size() + 1 >= size_t(spaced.frames); }, test::kHangLimit));
     const std::time_t filed = std::time(nullptr);
-    test::WaitFor([&] { return std::time(nullptr) > filed; }, kHangGuard);
+    test::WaitFor([&] { return std::time(nullptr) > filed; }, test::kHangLimit);
   };
   engine->packetOutput.SetExchangeOutputs(nullptr, &spaced);
   // As the sound card hands it over: a buffer at a time.
@@ -210,7 +209,7 @@ TEST_F(ExchangeKissInterop, ReceivedFramesLeaveAsKiss) {
       if (text.find("[0] " + l) == std::string::npos) return false;
     return true;
   };
-  EXPECT_TRUE(test::WaitFor(complete, kHangGuard))
+  EXPECT_TRUE(test::WaitFor(complete, test::kHangLimit))
       << "kissutil: " << all() << "\nreceive window: " << sink.text;
   EXPECT_EQ(spaced.frames, 2);
 }
@@ -235,7 +234,7 @@ TEST_F(ExchangeKissInterop, KissutilFramesAreQueuedAndTransmitted) {
         [&] {
           return (sender_.fifo.FrameCount() == 1 && sender_.channel.PacketTxDelay.load() == 300) || refused();
         },
-        kHangGuard);
+        test::kHangLimit);
   }
   ASSERT_EQ(sender_.fifo.FrameCount(), 1u);
   EXPECT_EQ(sender_.channel.PacketTxDelay.load(), 300);

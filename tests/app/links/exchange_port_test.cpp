@@ -15,6 +15,7 @@
 #include "engine/mode_number.h"
 #include "io/exchange_port.h"
 #include "support/fake_keying.h"
+#include "support/hang_limit.h"
 #include "support/pty_pair.h"
 #include "support/queue_poster.h"
 
@@ -23,9 +24,6 @@ namespace {
 
 using namespace std::chrono_literals;
 constexpr int kCom = 9;
-// The bound on a wait for what is bound to come: it only tells a hang from a slow run.
-constexpr std::chrono::milliseconds kHangGuard = 120s;
-
 // "~[name]" becomes "Bob"; the thread of every call is kept.
 class FakeMacros final : public MacroPart {
  public:
@@ -84,7 +82,7 @@ class ExchangePortPartTest : public ::testing::Test {
   }
   // The window's part of the work: posted messages handled until `done` or a quiet spell
   // (by default one that only a hang gives). The text pump's pulls land in text_.
-  void RunUntil(const std::function<bool()>& done, std::chrono::milliseconds quiet = kHangGuard) {
+  void RunUntil(const std::function<bool()>& done, std::chrono::milliseconds quiet = test::kHangLimit) {
     while (!done()) {
       const uint32_t m = poster_.Next(quiet);
       if (m == 0) break;
@@ -149,7 +147,7 @@ TEST_F(ExchangePortPartTest, ReceivedTextAndKissLeaveThroughThePort) {
   port_.Kiss()->WriteKiss(kiss);
   std::vector<uint8_t> got;
   while (got.size() < 9) {
-    const auto part = pty_.Read(static_cast<int>(kHangGuard.count()));
+    const auto part = pty_.Read(test::kHangLimitMs);
     if (part.empty()) break;
     got.insert(got.end(), part.begin(), part.end());
   }
@@ -171,7 +169,7 @@ TEST_F(ExchangePortPartTest, APeerThatGoesAwayIsShownOnceAndAReopenWorks) {
   ports_->ReopenPorts();
   ASSERT_TRUE(port_.IsOpen());
   port_.QueueExchangeByte('y');
-  EXPECT_EQ(again.Read(static_cast<int>(kHangGuard.count())), (std::vector<uint8_t>{'y'}));
+  EXPECT_EQ(again.Read(test::kHangLimitMs), (std::vector<uint8_t>{'y'}));
 }
 
 // The rig's keying paths pass through the exchange port's hooks.

@@ -18,6 +18,7 @@
 #include "support/fake_keying.h"
 #include "support/fake_tx_links.h"
 #include "support/fsk_signal.h"
+#include "support/hang_limit.h"
 #include "support/pty_pair.h"
 #include "support/recording_form.h"
 #include "support/win_key_emulator.h"
@@ -203,7 +204,7 @@ class TxdInTheProgram : public KeyingPortsInTheProgram {
   std::vector<uint8_t> ReadLine(size_t n) {
     std::vector<uint8_t> got;
     while (got.size() < n) {
-      const std::vector<uint8_t> more = pty_.Read(test::kHangGuardMs);
+      const std::vector<uint8_t> more = pty_.Read(test::kHangLimitMs);
       if (more.empty()) break;
       got.insert(got.end(), more.begin(), more.end());
     }
@@ -249,7 +250,7 @@ TEST_F(TxdInTheProgram, ALineThatGoesAwayIsReportedOnceByTheWindow) {
   pty_.CloseMaster();  // the other end goes away in the middle of the transmission
   PlayOut(400);
   ASSERT_EQ(w.engine().tx.TxState, 0);
-  for (int i = 0; i < test::kHangGuardMs / 10 && parts_.boxes.empty(); ++i) {
+  for (int i = 0; i < test::kHangLimitMs / 10 && parts_.boxes.empty(); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
     QCoreApplication::sendPostedEvents(&w);
   }

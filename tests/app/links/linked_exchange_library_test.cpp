@@ -12,14 +12,12 @@
 
 #include "io/zozariri/exchange_segment.h"
 #include "support/child_process.h"
+#include "support/hang_limit.h"
 
 namespace vestrel {
 namespace {
 
 const std::string kPeer = std::string(VESTREL_BINARY_DIR) + "/io/zozariri/zozariri-peer";
-// The bound on the peer's run: it only tells a hang from a slow (sanitizer, loaded) run.
-constexpr std::chrono::seconds kHangGuard{120};
-
 class LinkedExchangeLibraryTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -40,7 +38,7 @@ TEST_F(LinkedExchangeLibraryTest, KissFramesGoOutAsSignedSymbols) {
   KissOutput& out = link;
   const std::vector<uint8_t> kiss = {0xC0, 0x00, 'A', 0xDB, 0xDC, 0xF0, 0xDB, 0xDD, 0xC0};
   out.WriteKiss(kiss);
-  auto get = test::RunProgram({kPeer, "get", "4"}, kHangGuard);
+  auto get = test::RunProgram({kPeer, "get", "4"}, test::kHangLimit);
   ASSERT_EQ(get.status, 0);
   const int8_t want[] = {-64, 0, 'A', -37, -36, -16, -37, -35, -64};
   ASSERT_EQ(get.out.size(), sizeof want);

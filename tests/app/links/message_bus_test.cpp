@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "support/hang_limit.h"
 #include "support/recording_form.h"
 
 namespace vestrel {
@@ -19,7 +20,7 @@ using test::Form;
 using test::RecordingFormParts;
 
 bool WaitFor(const std::function<bool()>& done) {
-  for (int i = 0; i < test::kHangGuardMs / 25 && !done(); ++i) QTest::qWait(25);
+  for (int i = 0; i < test::kHangLimitMs / 25 && !done(); ++i) QTest::qWait(25);
   return done();
 }
 
@@ -72,7 +73,7 @@ TEST(MessageBus, OtherProgramsReachTheWindowOnTheSessionBus) {
   monitor.start(QStringLiteral("dbus-monitor"),
                 {QStringLiteral("--session"),
                  QStringLiteral("type='signal',interface='vestrel.Messages',member='Tandel_Message'")});
-  ASSERT_TRUE(monitor.waitForStarted(test::kHangGuardMs));
+  ASSERT_TRUE(monitor.waitForStarted(test::kHangLimitMs));
   QByteArray seen;
   // The monitor may start listening only after the first broadcasts: repeat until it hears one.
   EXPECT_TRUE(WaitFor([&] {

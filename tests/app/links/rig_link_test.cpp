@@ -15,6 +15,7 @@
 #include "io/rig/rig_params.h"
 #include "io/rig/rigctld_server.h"
 #include "support/fake_rig_server.h"
+#include "support/hang_limit.h"
 #include "support/recording_form.h"
 #include "support/rigctld_daemon.h"
 #include "support/tool_runner.h"
@@ -146,7 +147,7 @@ TEST(RigLink, RefusedCatKeyingIsSaidOnceAndMarkedWhileItLasts) {
           f.Ticks(1);
           return done();
         },
-        std::chrono::milliseconds(test::kHangGuardMs));
+        std::chrono::milliseconds(test::kHangLimitMs));
   };
   const std::string box =
       "Box rigctld did not key the rig: it answered \"set_ptt: 1 RPRT -1\". Start rigctld with a PTT of its "

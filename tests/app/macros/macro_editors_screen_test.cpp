@@ -17,6 +17,7 @@
 #include "app/macros/fast_macros_form.h"
 #include "app/macros/macros_form.h"
 #include "app/window/rx_form.h"
+#include "support/hang_limit.h"
 #include "support/recording_form.h"
 #include "support/tool_runner.h"
 
@@ -70,12 +71,12 @@ TEST(MacroEditorsScreen, BothEditorsAtTheirDesignedSize) {
   t.Macro[14] = "Line one\r\nline two";
   t.ButtonName[36] = "aF12";
   w.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w, test::kHangGuardMs));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w, test::kHangLimitMs));
   const fs::path dir = fs::path(VESTREL_BINARY_DIR) / "tests" / "screenshots";
   fs::create_directories(dir);
 
   w.EditMacroses1Click();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&full, test::kHangGuardMs));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&full, test::kHangLimitMs));
   QTest::qWait(300);
   EXPECT_EQ(full.size(), QSize(TMacrosForm::kDesignWidth, TMacrosForm::kDesignHeight));
   EXPECT_EQ(full.MacroEdit[1]->width(), 200);
@@ -88,7 +89,7 @@ TEST(MacroEditorsScreen, BothEditorsAtTheirDesignedSize) {
   full.CancelButtonClick();
 
   QTest::mouseClick(w.controls().ButMacro[14], Qt::RightButton);
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&fast, test::kHangGuardMs));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&fast, test::kHangLimitMs));
   QTest::qWait(300);
   EXPECT_EQ(fast.size(), QSize(TFastMacrosForm::kDesignWidth, TFastMacrosForm::kDesignHeight));
   ExpectNoOverlap(fast);

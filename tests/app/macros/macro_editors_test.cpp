@@ -16,6 +16,7 @@
 #include "app/macros/macros_form.h"
 #include "app/window/rx_form.h"
 #include "platform/ini_file.h"
+#include "support/hang_limit.h"
 #include "support/recording_form.h"
 #include "support/test_dir.h"
 
@@ -353,7 +354,7 @@ TEST_F(MacroEditors, F1EditedAndSavedIsTheF1OfTheNextStart) {
   EXPECT_EQ(w.controls().ButMacro[1]->toolTip(), QStringLiteral(u"CQ CQ de Ёлка~[lf]k"));
   w.show();
   w.activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&w, test::kHangGuardMs));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w, test::kHangLimitMs));
   QTest::keyClick(w.controls().Input, Qt::Key_F1);
   EXPECT_TRUE(parts.Has("InsertAtCaret CQ CQ de \xA8\xEB\xEA\xE0\r\nk")) << ::testing::PrintToString(parts.log);
   w.hide();

@@ -21,6 +21,7 @@
 #include "app/window/rx_form.h"
 #include "platform/fake_wave.h"
 #include "support/fake_font_dialogs.h"
+#include "support/hang_limit.h"
 #include "support/recording_form.h"
 #include "support/tool_runner.h"
 
@@ -58,7 +59,7 @@ TEST(SetupFormScreen, EachPageShowsEveryControlWhole) {
   TSetupForm dialog(form.form->SetupFormLinks(), {&fonts, &backend});
   form.form->SetForms(nullptr, &dialog, nullptr);
   form.form->ShowSetup(0);
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog, test::kHangGuardMs));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog, test::kHangLimitMs));
 
   const fs::path dir = fs::path(VESTREL_BINARY_DIR) / "tests" / "screenshots";
   fs::create_directories(dir);

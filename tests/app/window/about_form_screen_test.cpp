@@ -14,6 +14,7 @@
 
 #include "app/window/about_form.h"
 #include "app/window/rx_form.h"
+#include "support/hang_limit.h"
 #include "support/recording_form.h"
 #include "support/tool_runner.h"
 
@@ -37,13 +38,13 @@ TEST(AboutScreen, TheBoxShowsItsTextsWhole) {
   TRxForm& w = *f.form;
   f.Ticks(20);
   w.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w, test::kHangGuardMs));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w, test::kHangLimitMs));
   bool seen = false;
   QTimer::singleShot(0, &w, [&] {
     auto* about = w.findChild<TAbout*>(QStringLiteral("About"));
     if (about == nullptr) return;
     seen = true;
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(about, test::kHangGuardMs));
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(about, test::kHangLimitMs));
     QTest::qWait(300);
     // Every line is shown at its full width.
     for (QLabel* l : {about->TitleLabel, about->RightsLabel, static_cast<QLabel*>(about->Links[0]),

@@ -23,6 +23,7 @@
 #include "support/encoder_audio.h"
 #include "support/file_sound_program.h"
 #include "support/fsk_signal.h"
+#include "support/hang_limit.h"
 #include "support/temp_dir.h"
 #include "support/tool_runner.h"
 
@@ -90,7 +91,7 @@ TEST(AfcWindow, WeakBpsk31ReachesTheCaptureFileAsTheHeadlessDecoderReadsIt) {
   const bool read = WaitFor([&] { return test::ReadOffset(child->Pid(), fs::absolute(input)) >= bytes; },
                             test::ReadingBound(bytes));
   kill(child->Pid(), SIGTERM);
-  EXPECT_EQ(child->Wait(test::kProgramHangGuard), 0);
+  EXPECT_EQ(child->Wait(test::kHangLimit), 0);
   child.reset();
   shm_unlink(("/" + prefix + "-1").c_str());
   ASSERT_TRUE(read) << "the program did not read the recording";

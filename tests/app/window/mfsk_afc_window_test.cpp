@@ -20,6 +20,7 @@
 #include "support/child_process.h"
 #include "support/file_sound_program.h"
 #include "support/fsk_signal.h"
+#include "support/hang_limit.h"
 #include "support/mfsk_signal.h"
 #include "support/temp_dir.h"
 #include "support/tool_runner.h"
@@ -69,7 +70,7 @@ TEST(MfskAfcWindow, Mfsk16AtMinus8DbReachesTheCaptureFileAsTheDecoderReadsIt) {
     std::this_thread::sleep_for(100ms);
   EXPECT_GE(test::ReadOffset(child->Pid(), raw), enough) << "the program did not read the signal";
   kill(child->Pid(), SIGTERM);
-  EXPECT_EQ(child->Wait(test::kProgramHangGuard), 0);
+  EXPECT_EQ(child->Wait(test::kHangLimit), 0);
   child.reset();
   shm_unlink(("/" + prefix + "-1").c_str());
 

@@ -12,6 +12,7 @@
 #include <filesystem>
 
 #include "app/window/rx_form.h"
+#include "support/hang_limit.h"
 #include "support/recording_form.h"
 #include "support/tool_runner.h"
 
@@ -41,7 +42,7 @@ TEST(MacroButtonsScreen, OneRowWithCtrlHeldShowsTheCtrlCaptions) {
   w.ShowMacroRows(1);
   w.show();
   w.activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&w, test::kHangGuardMs));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w, test::kHangLimitMs));
   QTest::qWait(200);
   QTest::keyPress(w.controls().Input, Qt::Key_Control, Qt::ControlModifier);
   QTest::qWait(200);

@@ -11,6 +11,7 @@
 #include "app/macros/fast_macros_form.h"
 #include "app/window/qso_panel.h"
 #include "app/window/rx_form.h"
+#include "support/hang_limit.h"
 #include "support/recording_form.h"
 
 namespace vestrel {
@@ -42,7 +43,7 @@ struct Buttons : Form {
     Ticks(20);
     w.show();
     w.activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(&w, test::kHangGuardMs));
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&w, test::kHangLimitMs));
     parts.log.clear();
   }
   ~Buttons() { fast.hide(); }
@@ -188,11 +189,11 @@ TEST(MacroButtons, AfterActivationTheFirstRowFollowsTheModifiersHeld) {
   QWidget other;
   other.show();
   other.activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&other, test::kHangGuardMs));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&other, test::kHangLimitMs));
   QTest::keyRelease(&other, Qt::Key_Alt, Qt::NoModifier);
   EXPECT_EQ(b.FirstRow(), Buttons::Row("A"));  // the window did not see the release
   w.activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&w, test::kHangGuardMs));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w, test::kHangLimitMs));
   EXPECT_EQ(b.FirstRow(), Buttons::Row("F"));
   EXPECT_EQ(w.controls().FFTBox->cursor().shape(), Qt::ArrowCursor);
   QTest::mouseClick(w.controls().ButMacro[3], Qt::LeftButton);
@@ -209,7 +210,7 @@ TEST(MacroButtons, APressActsOnTheModifiersHeldAndTheCaptionsFollow) {
   QWidget other;
   other.show();
   other.activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&other, test::kHangGuardMs));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&other, test::kHangLimitMs));
   QTest::keyRelease(&other, Qt::Key_Alt, Qt::NoModifier);
   EXPECT_EQ(b.FirstRow(), Buttons::Row("A"));
   QTest::mousePress(w.controls().ButMacro[3], Qt::LeftButton);

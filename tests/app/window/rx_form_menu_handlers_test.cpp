@@ -26,6 +26,7 @@
 #include "app/window/rx_form.h"
 #include "memo/qt/styled_memo_widget.h"
 #include "support/fake_sound_links.h"
+#include "support/hang_limit.h"
 #include "support/recording_form.h"
 #include "support/temp_dir.h"
 #include "support/test_dir.h"
@@ -345,7 +346,7 @@ TEST(FocusHelpers, AKeyInSentFocusesInputAndTheTuningPanelFocusesSent) {
   TRxForm& w = t.w();
   w.show();
   w.activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&w, test::kHangGuardMs));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w, test::kHangLimitMs));
   w.controls().Sent->setFocus();
   QTest::keyClick(w.controls().Sent, Qt::Key_A);
   EXPECT_TRUE(w.controls().Input->hasFocus());

@@ -3,20 +3,21 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTest>
 #include <QToolButton>
-#include <QSpinBox>
 #include <algorithm>
-#include <functional>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 #include "app/window/rx_form.h"
 #include "engine/messages.h"
 #include "memo/dyn_info.h"
 #include "memo/qt/styled_memo_widget.h"
+#include "support/hang_limit.h"
 #include "support/recording_form.h"
 #include "support/temp_dir.h"
 
@@ -526,7 +527,7 @@ TEST(RxFormShutdown, NothingKeysTheTransmitterWhileTheShutdownWaits) {
       bodies->release = true;
       // Ended before the next round: on a slow machine it could otherwise still run when the
       // shutdown's rounds are over, and be abandoned.
-      for (int i = 0; i < test::kHangGuardMs && workers.shared()->stop[WorkerShared::kComWriter] != 0; ++i)
+      for (int i = 0; i < test::kHangLimitMs && workers.shared()->stop[WorkerShared::kComWriter] != 0; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
   };

@@ -25,6 +25,7 @@
 #include "support/child_process.h"
 #include "support/encoder_audio.h"
 #include "support/fake_sound_links.h"
+#include "support/hang_limit.h"
 #include "support/qt_test_app.h"
 #include "support/recording_form.h"
 #include "support/test_dir.h"
@@ -198,7 +199,7 @@ TEST(RxFormScreen, UnderAWindowManagerTheSavedFramePositionComesBack) {
                  [&](TRxFormDeps& d) { d.settings = &file; });
     TRxForm& w = *f.form;
     w.show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(&w, test::kHangGuardMs));
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&w, test::kHangLimitMs));
     // The frame arrives after the window is mapped; then Qt learns where the manager put it.
     EXPECT_TRUE(test::WaitUntil([&] { return w.frameGeometry() != w.geometry(); }))
         << "no frame: is the window manager running?";

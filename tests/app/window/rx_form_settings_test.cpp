@@ -20,6 +20,7 @@
 #include "app/window/rx_form.h"
 #include "engine/frequency_unit.h"
 #include "platform/fake_wave.h"
+#include "support/hang_limit.h"
 #include "support/recording_form.h"
 #include "support/test_dir.h"
 
@@ -225,7 +226,7 @@ TEST_F(WindowSettingsTest, PaneHeightsEditorWindowsAndTheBeaconComeBack) {
     TFastMacrosForm fast;
     f.form->SetForms(&macros, nullptr, &fast);
     f.form->show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(f.form.get(), test::kHangGuardMs));
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(f.form.get(), test::kHangLimitMs));
     f.Ticks(20);
     QApplication::processEvents();
     act(*f.form, macros, fast);

@@ -15,6 +15,7 @@
 #include "support/fake_rig_window.h"
 #include "support/fake_rx_sink.h"
 #include "support/fake_sound_links.h"
+#include "support/hang_limit.h"
 #include "support/rigctld_daemon.h"
 
 namespace vestrel {
@@ -23,12 +24,9 @@ namespace {
 using namespace std::chrono_literals;
 using test::Eventually;
 
-// A bound on a wait for what is bound to happen: it only ends a hung test.
-constexpr std::chrono::milliseconds kHang = 120s;
-
 // Quick rounds and reconnects; a daemon is given up when its connection ends, not for a reply
 // that a loaded machine delays (a link dropped for it would drop the writes queued on it).
-constexpr RigctldTiming kFast{50ms, kHang, 500ms, 100ms};
+constexpr RigctldTiming kFast{50ms, test::kHangLimit, 500ms, 100ms};
 
 class OmniWorkInteropTest : public ::testing::Test {
  protected:
@@ -65,7 +63,7 @@ class OmniWorkInteropTest : public ::testing::Test {
         settings_, ports_, engine_.params, engine_.rates, engine_.rxBlocks,
         TOmniWork::Links{&window_, &boxes_, [this]() -> RigServer& { return *server_; }});
     // The start waits, in its gaps, for a first answer that a loaded machine may delay.
-    work_->startModeRetries = static_cast<int>(kHang / work_->startModeGap);
+    work_->startModeRetries = static_cast<int>(test::kHangLimit / work_->startModeGap);
   }
 
   // The rig as the second connection sees it.

@@ -23,6 +23,7 @@
 #include "io/rig/rigctld_server.h"
 #include "platform/tcp_line_socket.h"
 #include "support/child_process.h"
+#include "support/hang_limit.h"
 #include "support/loopback_listener.h"
 #include "support/rigctld_daemon.h"
 
@@ -43,12 +44,9 @@ int OpenFileCount() {
   return n;
 }
 
-// A bound on a wait for what is bound to happen: it only ends a hung test.
-constexpr std::chrono::milliseconds kHang = 120s;
-
 // Quick rounds and reconnects; a daemon is given up when its connection ends, not for a reply
 // that a loaded machine delays (a link dropped for it would drop the writes queued on it).
-constexpr RigctldTiming kFast{50ms, kHang, 500ms, 100ms};
+constexpr RigctldTiming kFast{50ms, test::kHangLimit, 500ms, 100ms};
 
 // A dummy rig (hamlib model 1) behind a real rigctld on a free loopback port, with PTT by
 // CAT command so that the daemon keeps the PTT state.
@@ -292,7 +290,7 @@ class StrayRecordProxy {
         pollfd p{listen_, POLLIN, 0};
         if (poll(&p, 1, 20) <= 0) continue;
         client = accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (client < 0 || !daemon.Connect("127.0.0.1", daemonPort_, kHang)) break;
+        if (client < 0 || !daemon.Connect("127.0.0.1", daemonPort_, test::kHangLimit)) break;
         continue;
       }
       pollfd p{client, POLLIN, 0};
@@ -311,13 +309,13 @@ class StrayRecordProxy {
           if (send(client, refusal.data(), refusal.size(), MSG_NOSIGNAL) < 0) break;
           continue;
         }
-        if (!daemon.WriteAll(command + "\n", kHang)) {
+        if (!daemon.WriteAll(command + "\n", test::kHangLimit)) {
           stop_ = true;
           break;
         }
         std::string reply;
         for (std::string line; reply.find("RPRT") == std::string::npos || command[0] != '+';) {
-          if (!daemon.ReadLine(line, kHang)) break;
+          if (!daemon.ReadLine(line, test::kHangLimit)) break;
           reply += line + "\n";
           if (command[0] != '+') break;  // the one-line answer of \chk_vfo
         }

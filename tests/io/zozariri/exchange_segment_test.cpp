@@ -12,13 +12,12 @@
 #include <thread>
 #include <vector>
 
+#include "support/hang_limit.h"
+
 namespace vestrel {
 namespace {
 
 using Side = ExchangeSegment::Side;
-
-// A bound on a wait for what is bound to happen: it only ends a hung test.
-constexpr std::chrono::seconds kHang{120};
 
 // Each test process gets channels of its own, so parallel runs never share a segment.
 class ExchangeSegmentTest : public ::testing::Test {
@@ -162,7 +161,7 @@ TEST_F(ExchangeSegmentTest, StreamFromAnotherProcessKeepsOrder) {
   if (child == 0) {
     ExchangeSegment peer;
     if (!peer.Open(8, Side::kPeer)) _exit(2);
-    const auto deadline = std::chrono::steady_clock::now() + kHang;
+    const auto deadline = std::chrono::steady_clock::now() + test::kHangLimit;
     for (int i = 0; i < kBytes;) {
       if (peer.Put(static_cast<uint8_t>(i * 7))) {
         ++i;
@@ -176,7 +175,7 @@ TEST_F(ExchangeSegmentTest, StreamFromAnotherProcessKeepsOrder) {
   }
   int got = 0;
   bool inOrder = true;
-  const auto deadline = std::chrono::steady_clock::now() + kHang;
+  const auto deadline = std::chrono::steady_clock::now() + test::kHangLimit;
   while (got < kBytes && std::chrono::steady_clock::now() < deadline) {
     const int b = terminal.Get();
     if (b < 0) {

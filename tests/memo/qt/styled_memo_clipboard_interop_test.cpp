@@ -18,8 +18,10 @@
 #include <string>
 
 #include "memo/qt/styled_memo_widget.h"
+#include "support/hang_limit.h"
 #include "support/memo_text.h"
 #include "support/qt_test_app.h"
+#include "support/tool_runner.h"
 
 namespace vestrel {
 namespace {
@@ -29,27 +31,23 @@ namespace fs = std::filesystem;
 // Runs the whole suite again on an Xvfb display of its own; true when this process is that run.
 bool UnderXvfb() {
   if (std::getenv("VESTREL_UNDER_XVFB")) return true;
-  if (std::system("command -v xvfb-run > /dev/null 2>&1 && command -v xclip > /dev/null 2>&1") != 0) {
-    ADD_FAILURE() << "xvfb-run and xclip are needed";
+  if (std::system("command -v Xvfb > /dev/null 2>&1 && command -v xclip > /dev/null 2>&1") != 0) {
+    ADD_FAILURE() << "Xvfb and xclip are needed";
     return false;
   }
   const std::string self = fs::read_symlink("/proc/self/exe").string();
   const char* test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-  const std::string cmd =
-      "VESTREL_UNDER_XVFB=1 QT_QPA_PLATFORM=xcb timeout -k 10 120 xvfb-run -a -s "
-      "'-screen 0 640x480x24' '" +
-      self + "' --gtest_filter=StyledMemoClipboardX." + test;
+  const std::string cmd = "VESTREL_UNDER_XVFB=1 QT_QPA_PLATFORM=xcb timeout -k 10 300 " +
+                          test::OnOwnXServer("640x480x24") + "'" + self +
+                          "' --gtest_filter=StyledMemoClipboardX." + test;
   EXPECT_EQ(std::system(cmd.c_str()), 0);
   return false;
 }
 
-// A bound on a wait for what is bound to happen: it only ends a hung test.
-constexpr int kHangMs = 120000;
-
 // Lets the event loop turn until done() or the time is up: this process may own the clipboard
 // that the other program is reading.
 template <class F>
-bool TurnUntil(F done, int ms = kHangMs) {
+bool TurnUntil(F done, int ms = test::kHangLimitMs) {
   QElapsedTimer t;
   t.start();
   while (!done()) {
@@ -65,7 +63,7 @@ QByteArray XclipOut(const QString& target = QString()) {
   QStringList args{"-o", "-selection", "clipboard"};
   if (!target.isEmpty()) args << "-t" << target;
   p.start("xclip", args);
-  EXPECT_TRUE(p.waitForStarted(kHangMs));
+  EXPECT_TRUE(p.waitForStarted(test::kHangLimitMs));
   EXPECT_TRUE(TurnUntil([&] { return p.state() == QProcess::NotRunning; }));
   return p.readAllStandardOutput();
 }
@@ -74,7 +72,7 @@ QByteArray XclipOut(const QString& target = QString()) {
 struct XclipIn {
   explicit XclipIn(const QByteArray& utf8) {
     p.start("xclip", {"-quiet", "-i", "-selection", "clipboard"});
-    EXPECT_TRUE(p.waitForStarted(kHangMs));
+    EXPECT_TRUE(p.waitForStarted(test::kHangLimitMs));
     p.write(utf8);
     p.closeWriteChannel();
     const QString want = QString::fromUtf8(utf8);
@@ -98,7 +96,7 @@ struct Shown : AppFirst {
     w.resize(320, 200);
     w.setScrollTime(0);
     w.show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(&w, kHangMs));
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&w, test::kHangLimitMs));
   }
   StyledMemoWidget w;
 };

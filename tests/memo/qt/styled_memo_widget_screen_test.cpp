@@ -14,16 +14,15 @@
 #include <string>
 
 #include "memo/qt/styled_memo_widget.h"
+#include "support/hang_limit.h"
 #include "support/memo_text.h"
 #include "support/qt_test_app.h"
+#include "support/tool_runner.h"
 
 namespace vestrel {
 namespace {
 
 namespace fs = std::filesystem;
-
-// A bound on a wait for what is bound to happen: it only ends a hung test.
-constexpr int kHangMs = 120000;
 
 // "Привет, мир! Съешь же ещё этих мягких булок" in code page 1251.
 const char kCyrillic[] =
@@ -51,12 +50,11 @@ int32_t LineAt(StyledMemoWidget& w, int32_t offset) {
 
 TEST(StyledMemoScreen, StyledTextSelectionAndCyrillicReachTheScreen) {
   if (std::getenv("VESTREL_UNDER_XVFB") == nullptr) {
-    if (std::system("command -v xvfb-run > /dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
+    if (!test::HaveProgram("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
     const std::string self = fs::read_symlink("/proc/self/exe").string();
-    const std::string cmd =
-        "VESTREL_UNDER_XVFB=1 QT_QPA_PLATFORM=xcb timeout -k 10 120 xvfb-run -a -s "
-        "'-screen 0 800x600x24' '" +
-        self + "' --gtest_filter=StyledMemoScreen.StyledTextSelectionAndCyrillicReachTheScreen";
+    const std::string cmd = "VESTREL_UNDER_XVFB=1 QT_QPA_PLATFORM=xcb timeout -k 10 300 " +
+                            test::OnOwnXServer("800x600x24") + "'" + self +
+                            "' --gtest_filter=StyledMemoScreen.StyledTextSelectionAndCyrillicReachTheScreen";
     EXPECT_EQ(std::system(cmd.c_str()), 0);
     return;
   }
@@ -89,7 +87,7 @@ TEST(StyledMemoScreen, StyledTextSelectionAndCyrillicReachTheScreen) {
   w.SetTextBuf(ToBytes(text));
   w.resize(480, 320);
   w.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w, kHangMs));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w, test::kHangLimitMs));
 
   const int32_t red = Find(w, "coloured");
   testing::LayAttr(w, red, red + 8, testing::Attr(0, 0x0000FF));
@@ -124,7 +122,7 @@ TEST(StyledMemoScreen, StyledTextSelectionAndCyrillicReachTheScreen) {
                    .convertToFormat(QImage::Format_RGB32);
         return shot.size() == QSize(vw, vh) && selected() > (selX1 - selX0) * h / 2;
       },
-      kHangMs))
+      test::kHangLimitMs))
       << "the selection did not reach the screen";
   ASSERT_EQ(shot.width(), vw);
   ASSERT_EQ(shot.height(), vh);

@@ -16,13 +16,11 @@
 #include <string>
 
 #include "memo/byte_stream.h"
+#include "support/hang_limit.h"
 #include "support/qt_test_app.h"
 
 namespace vestrel {
 namespace {
-
-// A bound on a wait for what is bound to happen: it only ends a hung test.
-constexpr int kHangMs = 120000;
 
 struct AppFirst {
   AppFirst() { test::TestApp(); }
@@ -38,7 +36,7 @@ struct Shown : AppFirst {
       t += (i ? "\r\n" : "") + std::string("line number ") + std::to_string(i);
     w.SetTextBuf(ToBytes(t));
     w.show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(&w, kHangMs));
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&w, test::kHangLimitMs));
   }
   int32_t LinesShown() const { return w.viewport()->height() / w.getLineHeight(); }
   StyledMemoWidget w;
@@ -114,7 +112,7 @@ TEST(StyledMemoWidget, FocusShowsAndHidesTheCaret) {
   other.setFocusPolicy(Qt::StrongFocus);
   other.show();
   s.w.activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&s.w, kHangMs));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&s.w, test::kHangLimitMs));
   s.w.setFocus();
   QApplication::processEvents();
   ASSERT_TRUE(s.w.hasFocus());
@@ -127,7 +125,7 @@ TEST(StyledMemoWidget, FocusShowsAndHidesTheCaret) {
   s.w.setDisplayOnly(false);
   EXPECT_TRUE(s.w.CaretCreated());
   other.activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&other, kHangMs));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&other, test::kHangLimitMs));
   QApplication::processEvents();
   EXPECT_FALSE(s.w.hasFocus());
   EXPECT_FALSE(s.w.CaretCreated());
@@ -152,7 +150,7 @@ TEST(StyledMemoWidget, ScrollInViewAfterAnAppendKeepsTheLastLineInView) {
   s.w.ScrollInView();
   EXPECT_EQ(s.w.getTopOrigin(), 0);
   EXPECT_TRUE(s.w.ScrollAnimating());
-  QTRY_VERIFY_WITH_TIMEOUT(!s.w.ScrollAnimating(), kHangMs);
+  QTRY_VERIFY_WITH_TIMEOUT(!s.w.ScrollAnimating(), test::kHangLimitMs);
   EXPECT_EQ(s.w.ShownTop(), 0);
 }
 
@@ -229,9 +227,9 @@ struct Typing : AppFirst {
   Typing() {
     w.resize(320, 120);
     w.show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(&w, kHangMs));
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&w, test::kHangLimitMs));
     w.activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(&w, kHangMs));
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&w, test::kHangLimitMs));
     w.setFocus();
     QApplication::processEvents();
   }
@@ -300,7 +298,7 @@ TEST(StyledMemoWidget, FormatRequestsArriveAsEvents) {
   ASSERT_TRUE(t.w.FormatThreadRunning());
   EXPECT_LT(t.w.getFormatCompleted(), 100);  // the load leaves it to the slices
   // The slices run as the events arrive; the bound only guards against a hang.
-  EXPECT_TRUE(QTest::qWaitFor([&] { return t.w.getFormatCompleted() == 100; }, kHangMs))
+  EXPECT_TRUE(QTest::qWaitFor([&] { return t.w.getFormatCompleted() == 100; }, test::kHangLimitMs))
       << "formatting stopped at " << t.w.getFormatCompleted();
 }
 
@@ -393,7 +391,8 @@ TEST(StyledMemoWidget, ClosingWhileItScrollsLeavesNothingBehind) {
   QTest::mouseMove(v, QPoint(20, v->height() + 30));
   EXPECT_EQ(s->w.AutoScrollDirection(), msDown);
   // The fastest level ticks on every turn of the loop.
-  EXPECT_TRUE(QTest::qWaitFor([&] { return s->w.getTopLine() > 0; }, kHangMs)) << s->w.getTopLine();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return s->w.getTopLine() > 0; }, test::kHangLimitMs))
+      << s->w.getTopLine();
   delete s;
   QTest::qWait(20);
 }
