@@ -138,10 +138,10 @@ TEST(Main, OnTheSessionBusItIsGivenItOffersTheWindowsMethods) {
   Program program("QT_QPA_PLATFORM=offscreen");
   // The name is taken at the engine start, some two seconds after the window appears.
   ASSERT_TRUE(WaitFor([] { return NameHasOwner("vestrel.Vestrel"); }, test::kHangLimit)) << program.Stderr();
-  const test::RunResult call =
-      test::RunProgram({"dbus-send", "--session", "--print-reply", "--reply-timeout=120000",
-                        "--dest=vestrel.Vestrel", "/vestrel/Window", "vestrel.Window.PauseOn"},
-                       test::kHangLimit);
+  const test::RunResult call = test::RunProgram(
+      {"dbus-send", "--session", "--print-reply", "--reply-timeout=" + std::to_string(test::kHangLimitMs),
+       "--dest=vestrel.Vestrel", "/vestrel/Window", "vestrel.Window.PauseOn"},
+      test::kHangLimit);
   EXPECT_EQ(call.status, 0);
   EXPECT_EQ(program.Terminate(), 0);
   EXPECT_EQ(program.Stderr().find("no D-Bus session bus"), std::string::npos);

@@ -7,13 +7,15 @@
 #include <chrono>
 #include <thread>
 
+#include "support/hang_limit.h"
+
 namespace vestrel {
 namespace {
 
 // Polls `done` until it holds; the bound only ends a hung test.
 template <class Done>
 bool Eventually(Done done) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  const auto deadline = std::chrono::steady_clock::now() + test::kHangLimit;
   while (!done()) {
     if (std::chrono::steady_clock::now() >= deadline) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));

@@ -9,6 +9,7 @@
 #include "platform/fake_wave.h"
 #include "support/fake_engine_window.h"
 #include "support/fake_sound_links.h"
+#include "support/hang_limit.h"
 
 namespace vestrel {
 namespace {
@@ -491,7 +492,7 @@ TEST_F(SoundDevicesTest, CallbacksFromAnotherThreadLoseNoBuffer) {
   // As the main timer does it: run the handler while buffers wait (each run posts the text pump).
   // A lost buffer would stall both sides: the deadline (far above the milliseconds this takes,
   // even under load and TSan) ends the test then.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  const auto deadline = std::chrono::steady_clock::now() + test::kHangLimit;
   while (input.blocks.size() < static_cast<size_t>(kBuffers) && std::chrono::steady_clock::now() < deadline) {
     if (devices.capture.full.load() > 0)
       devices.ProcessSoundInput();
@@ -522,7 +523,7 @@ TEST_F(SoundDevicesTest, PlaybackCountersStayExactAgainstADriverThread) {
     uint32_t written = 0, recycled = 0;
     bool refused = false;
     // A lost completion would leave a buffer in flight for ever: the deadline ends the test then.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    const auto deadline = std::chrono::steady_clock::now() + test::kHangLimit;
     while (recycled < kBuffers && !refused && std::chrono::steady_clock::now() < deadline) {
       while (tx->Completed.load() > 0) {
         tx->Completed -= 1;

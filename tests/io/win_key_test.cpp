@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "support/fake_keying.h"
+#include "support/hang_limit.h"
 #include "support/win_key_emulator.h"
 
 namespace vestrel {
@@ -23,7 +24,7 @@ constexpr int kCom = 6;
 // A keyer that answers is waited for as long as it takes on a loaded machine: the bound only
 // ends a hung test.
 void Patient(TWinKey& key) {
-  key.readAttempts = static_cast<int>(std::chrono::seconds(120) / key.readPause);
+  key.readAttempts = static_cast<int>(test::kHangLimit / key.readPause);
 }
 
 // The recorded lines, with a hook run as the program sets one: its open has then set the line

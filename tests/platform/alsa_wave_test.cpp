@@ -18,6 +18,7 @@
 #include "support/fake_engine_window.h"
 #include "support/fake_rx_sink.h"
 #include "support/fake_sound_links.h"
+#include "support/hang_limit.h"
 
 namespace vestrel {
 namespace {
@@ -28,7 +29,7 @@ namespace fs = std::filesystem;
 // (the file PCM runs far faster than real time).
 template <class Done, class Step>
 bool TurnUntil(Done done, Step step) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  const auto deadline = std::chrono::steady_clock::now() + test::kHangLimit;
   while (!done()) {
     if (std::chrono::steady_clock::now() > deadline) return false;
     step();

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "support/hang_limit.h"
+
 namespace vestrel::test {
 
 // A pseudo-terminal: the master end held by the test, the slave's path for the code under
@@ -25,7 +27,7 @@ class PtyPair {
   termios2 SlaveSettings() const;
   // Bytes that have arrived at the master, waiting up to timeoutMs for the first. The default
   // only guards against a hang: give a short bound where nothing may rightly come.
-  std::vector<uint8_t> Read(int timeoutMs = 120000);
+  std::vector<uint8_t> Read(int timeoutMs = kHangLimitMs);
   void Write(const std::vector<uint8_t>& bytes);
   // True when the slave end is no longer open anywhere (the master sees a hang-up).
   bool SlaveClosed() const;

@@ -8,6 +8,7 @@
 
 #include "engine/messages.h"
 #include "io/serial_workers.h"
+#include "support/hang_limit.h"
 
 namespace vestrel::test {
 
@@ -38,7 +39,7 @@ class QueuePoster final : public Poster {
 // test.
 inline void StopWorkers(SerialWorkers& workers) {
   workers.RequestStop();
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  const auto deadline = std::chrono::steady_clock::now() + kHangLimit;
   while (workers.AnyRunning() && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   workers.ReleaseThreads();

@@ -9,13 +9,13 @@
 #include <vector>
 
 #include "support/child_process.h"
+#include "support/hang_limit.h"
 
 namespace vestrel::test {
 
 // Polls until `done` holds; false after the deadline. Every wait of the rig tests is bounded,
 // and the bound only ends a hung test: a loaded machine never reaches it.
-bool Eventually(const std::function<bool()>& done,
-                std::chrono::milliseconds limit = std::chrono::seconds(120));
+bool Eventually(const std::function<bool()>& done, std::chrono::milliseconds limit = kHangLimit);
 
 // A loopback port nothing listens on at the time of the call.
 uint16_t FreeLoopbackPort();

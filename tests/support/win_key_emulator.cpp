@@ -6,6 +6,8 @@
 
 #include <chrono>
 
+#include "support/hang_limit.h"
+
 namespace vestrel::test {
 
 namespace {
@@ -13,7 +15,6 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr uint8_t kVersion = 23;  // what the keyer answers host open with
-constexpr auto kLongest = 120s;   // only ends a hung test
 
 // Argument bytes that follow each command the program sends (admin 00 takes its sub-command).
 int ArgumentsOf(uint8_t command) {
@@ -120,7 +121,7 @@ std::vector<uint8_t> WinKeyEmulator::Bytes() const {
 
 std::vector<uint8_t> WinKeyEmulator::WaitForBytes(size_t n) const {
   std::unique_lock lock(mutex_);
-  changed_.wait_for(lock, kLongest, [&] { return bytes_.size() >= n; });
+  changed_.wait_for(lock, kHangLimit, [&] { return bytes_.size() >= n; });
   return bytes_;
 }
 
@@ -131,13 +132,13 @@ bool WinKeyEmulator::AllAt1200With1Stop() const {
 
 bool WinKeyEmulator::WaitForClose() const {
   std::unique_lock lock(mutex_);
-  return changed_.wait_for(lock, kLongest, [&] { return closed_; });
+  return changed_.wait_for(lock, kHangLimit, [&] { return closed_; });
 }
 
 void WinKeyEmulator::Leave() {
   leave_ = true;
   std::unique_lock lock(mutex_);
-  changed_.wait_for(lock, kLongest, [&] { return closed_; });
+  changed_.wait_for(lock, kHangLimit, [&] { return closed_; });
 }
 
 void WinKeyEmulator::Clear() {

@@ -6,6 +6,7 @@
 #include <QTest>
 #include <vector>
 
+#include "support/hang_limit.h"
 #include "support/qt_test_app.h"
 
 namespace vestrel {
@@ -28,7 +29,7 @@ TEST(TerminationSignals, EachSignalReachesTheGuiThreadOnceThenEndsTheProcessTheD
       EXPECT_FALSE(HandlerIsDefault(sig));
       ASSERT_EQ(raise(sig), 0);
       // Bounded: the byte is in the pipe already; only the notifier's turn is awaited.
-      EXPECT_TRUE(QTest::qWaitFor([&seen] { return !seen.empty(); }, 120000));
+      EXPECT_TRUE(QTest::qWaitFor([&seen] { return !seen.empty(); }, test::kHangLimitMs));
       EXPECT_EQ(seen, std::vector<int>{sig});
       // A second signal of the kind would now end the process: the shutdown may hang.
       EXPECT_TRUE(HandlerIsDefault(sig));
